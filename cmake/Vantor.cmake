@@ -1,0 +1,68 @@
+# Helpers shared by every library folder.
+
+# Warning flags for the project's own targets.
+function(vantor_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+    -Wnon-virtual-dtor -Wimplicit-fallthrough)
+  if(VANTOR_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# vantor_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
+#
+# Builds the library of the current folder: sources in src/*.cpp (and src/**/*.cpp), public
+# headers in include/. A folder with no sources becomes an INTERFACE library. The target is
+# named after the folder (vantor-model) with the alias vantor::model.
+function(vantor_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp"
+       "${CMAKE_CURRENT_SOURCE_DIR}/src/*.c")
+  string(REGEX REPLACE "^vantor-" "" short "${name}")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include"
+                                       PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    vantor_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+  add_library(vantor::${short} ALIAS ${name})
+endfunction()
+
+# vantor_tests(<library> [DEPS <targets...>] [LABELS <labels...>])
+#
+# Builds tests/*_test.cpp of the current folder into one GoogleTest program
+# <library>-tests and registers each test case with CTest.
+function(vantor_tests library)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
+  if(NOT tests)
+    return()
+  endif()
+  set(exe ${library}-tests)
+  add_executable(${exe} ${tests})
+  target_link_libraries(${exe} PRIVATE ${library} vantor-testing ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+  vantor_warnings(${exe})
+  set(labels unit ${ARG_LABELS})
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}" ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
+endfunction()
+
+# vantor_embed(<target> <symbol> <file>)
+#
+# Embeds <file> unchanged into <target> as `extern const unsigned char <symbol>[]` and
+# `extern const std::size_t <symbol>_size`, regenerated whenever the file changes.
+function(vantor_embed target symbol file)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/embed/${symbol}.cpp")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DIN=${file} -DOUT=${out} -DSYMBOL=${symbol}
+            -P "${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake"
+    DEPENDS "${file}" "${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake"
+    COMMENT "Embedding ${symbol}" VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()

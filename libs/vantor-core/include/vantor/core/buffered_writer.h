@@ -1,0 +1,77 @@
+#pragma once
+// A file writer with an 8 KiB buffer, as every writer of the program uses.
+//
+// Errors are sticky: the first failing write is remembered, later writes do nothing, and
+// `finish` (the explicit final flush and close) returns it. A writer that is destroyed without
+// `finish` closes its file and drops unflushed bytes: call `finish` to learn whether the file is
+// whole. Limits: one writer per thread; sizes are 64-bit.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "vantor/core/error.h"
+
+namespace vantor {
+
+inline constexpr std::size_t WRITER_BUFFER_SIZE = 8192;
+
+class BufferedFileWriter {
+ public:
+  // Creates (or truncates) `path` for writing; the error names the path.
+  static Result<BufferedFileWriter> create(const std::filesystem::path& path);
+
+  BufferedFileWriter(BufferedFileWriter&& other) noexcept;
+  BufferedFileWriter& operator=(BufferedFileWriter&& other) noexcept;
+  BufferedFileWriter(const BufferedFileWriter&) = delete;
+  BufferedFileWriter& operator=(const BufferedFileWriter&) = delete;
+  ~BufferedFileWriter();
+
+  // Appends `size` bytes; on a failure the error is kept for `finish`.
+  void write(const void* data, std::size_t size) {
+    if (size <= WRITER_BUFFER_SIZE - used_) {
+      std::memcpy(buffer_.get() + used_, data, size);
+      used_ += size;
+      return;
+    }
+    write_slow(data, size);
+  }
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  void write(std::span<const std::byte> bytes) { write(bytes.data(), bytes.size()); }
+  void write_u8(std::uint8_t v) { write(&v, 1); }
+  // Little-endian integers and floats (the machine is little-endian; checked at compile time).
+  void write_u16(std::uint16_t v) { write(&v, 2); }
+  void write_u32(std::uint32_t v) { write(&v, 4); }
+  void write_u64(std::uint64_t v) { write(&v, 8); }
+  void write_f32(float v) { write(&v, 4); }
+  void write_f64(double v) { write(&v, 8); }
+
+  // Bytes accepted so far (written or buffered).
+  std::uint64_t position() const noexcept { return flushed_ + used_; }
+  // False once a write has failed.
+  bool ok() const noexcept { return error_ == 0; }
+
+  // Flushes the buffer and closes the file; returns the first failure of any write, the flush
+  // or the close. Calling it twice returns the same result.
+  Result<void> finish();
+
+ private:
+  BufferedFileWriter(int fd, std::filesystem::path path) noexcept;
+  void write_slow(const void* data, std::size_t size);
+  void flush_buffer();
+  void write_all(const void* data, std::size_t size);
+
+  int fd_ = -1;
+  int error_ = 0;
+  bool finished_ = false;
+  std::size_t used_ = 0;
+  std::uint64_t flushed_ = 0;
+  std::filesystem::path path_;
+  std::unique_ptr<unsigned char[]> buffer_;
+};
+
+}  // namespace vantor
