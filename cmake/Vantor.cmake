@@ -3,7 +3,11 @@
 # Warning flags for the project's own targets.
 function(vantor_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
-    -Wnon-virtual-dtor -Wimplicit-fallthrough)
+    -Wnon-virtual-dtor -Wimplicit-fallthrough
+    # Designated initializers may leave members at their defaults.
+    -Wno-missing-field-initializers
+    # GCC 12 reports false positives of these inside fmt and the standard library at -O2/-O3.
+    -Wno-stringop-overflow -Wno-restrict)
   if(VANTOR_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
