@@ -1,0 +1,335 @@
+// The GDeflate page decoder: 32 lanes decoded in lock step, one symbol per lane per turn.
+
+#include "gdeflate/gdeflate.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "decode_table.h"
+
+using gdeflate::LITERAL_FLAG;
+using gdeflate::SUBTABLE_FLAG;
+
+struct Decompressor {
+  std::uint8_t lengths[gdeflate::LITLEN_SYMBOLS + gdeflate::OFFSET_SYMBOLS + 137];  // 137: run overrun
+  std::uint8_t precode_lengths[gdeflate::PRECODE_SYMBOLS];
+  std::uint32_t precode_table[gdeflate::PRECODE_TABLE_ENTRIES];
+  std::uint32_t litlen_table[gdeflate::LITLEN_TABLE_ENTRIES];
+  std::uint32_t offset_table[gdeflate::OFFSET_TABLE_ENTRIES];
+  std::uint16_t sorted[gdeflate::LITLEN_SYMBOLS];
+  std::uint32_t static_codes_loaded;
+};
+
+namespace {
+
+constexpr unsigned LANES = 32;
+
+constexpr std::uint8_t PRECODE_ORDER[gdeflate::PRECODE_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+struct Lane {
+  std::uint64_t bits;        // the next bits of the lane's stream, lowest first
+  std::uint32_t count;       // how many of them are valid
+  std::uint32_t match_length;  // pending match (0: none)
+  std::size_t match_position;  // where its bytes go, counted from the page's output start
+};
+
+inline std::uint32_t load_le32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  v = __builtin_bswap32(v);
+#endif
+  return v;
+}
+
+inline void consume(Lane& lane, unsigned n) {
+  lane.bits >>= n;
+  lane.count -= n;
+}
+
+inline std::uint32_t take(Lane& lane, unsigned n) {
+  const auto v = static_cast<std::uint32_t>(lane.bits & ((std::uint64_t{1} << n) - 1));
+  consume(lane, n);
+  return v;
+}
+
+// The input of one page: refills take its 32-bit words strictly in the order lanes ask.
+struct PageInput {
+  const std::uint8_t* data;
+  std::size_t size;
+  std::size_t position;
+
+  // The end of every turn: a lane below 32 bits takes the next word. False past the end.
+  inline bool refill(Lane& lane) {
+    if (lane.count >= 32) return true;
+    if (size - position < 4) return false;
+    lane.bits |= std::uint64_t{load_le32(data + position)} << lane.count;
+    lane.count += 32;
+    position += 4;
+    return true;
+  }
+};
+
+// Looks up the next symbol's entry and consumes its codeword.
+inline std::uint32_t decode(Lane& lane, const std::uint32_t* table, unsigned table_bits) {
+  std::uint32_t entry = table[lane.bits & ((1u << table_bits) - 1)];
+  if (entry & SUBTABLE_FLAG) {
+    consume(lane, table_bits);
+    const std::uint32_t start = (entry >> 8) & 0xFFFF;
+    entry = table[start + (lane.bits & ((1u << (entry & 0xFF)) - 1))];
+  }
+  consume(lane, entry & 0xFF);
+  return entry;
+}
+
+// Copies a match of `length` bytes from `distance` bytes back, writing exactly `length` bytes:
+// other lanes may already have written the bytes right after it.
+inline void copy_match(std::uint8_t* dst, std::size_t distance, std::uint32_t length) {
+  const std::uint8_t* src = dst - distance;
+  if (distance >= 8 && length >= 8) {
+    std::uint8_t* const end = dst + length;
+    if (distance >= 16) {
+      while (end - dst >= 16) {
+        std::memcpy(dst, src, 16);
+        dst += 16;
+        src += 16;
+      }
+    }
+    while (end - dst >= 8) {
+      std::memcpy(dst, src, 8);
+      dst += 8;
+      src += 8;
+    }
+    // The last 8 bytes again, ending exactly at the match's end (their source is final).
+    if (dst != end) std::memcpy(end - 8, end - 8 - distance, 8);
+  } else if (distance == 1) {
+    std::memset(dst, *src, length);
+  } else {
+    for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
+  }
+}
+
+// The deferred half of a match: decodes its distance from the lane and makes the copy.
+inline bool finish_match(Lane& lane, const std::uint32_t* offset_table, std::uint8_t* out) {
+  const std::uint32_t entry = decode(lane, offset_table, gdeflate::OFFSET_TABLE_BITS);
+  const std::uint32_t distance = ((entry >> 8) & 0xFFFF) + take(lane, entry >> 24);
+  if (distance > lane.match_position) return false;
+  copy_match(out + lane.match_position, distance, lane.match_length);
+  lane.match_length = 0;
+  return true;
+}
+
+bool load_static_codes(Decompressor* d) {
+  std::uint8_t* len = d->lengths;
+  for (unsigned s = 0; s < 144; ++s) len[s] = 8;
+  for (unsigned s = 144; s < 256; ++s) len[s] = 9;
+  for (unsigned s = 256; s < 280; ++s) len[s] = 7;
+  for (unsigned s = 280; s < 288; ++s) len[s] = 8;
+  for (unsigned s = 0; s < 32; ++s) len[288 + s] = 5;
+  if (!gdeflate::build_decode_table(d->offset_table, len + 288, 32, gdeflate::OFFSET_VALUES.data(),
+                                    gdeflate::OFFSET_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
+                                    d->sorted) ||
+      !gdeflate::build_decode_table(d->litlen_table, len, 288, gdeflate::LITLEN_VALUES.data(),
+                                    gdeflate::LITLEN_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
+                                    d->sorted)) {
+    return false;
+  }
+  d->static_codes_loaded = 1;
+  return true;
+}
+
+// Reads a dynamic block's header, precode and code lengths, and builds its tables.
+DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in) {
+  Lane& lane0 = lanes[0];
+  const unsigned hlit = take(lane0, 5) + 257;
+  const unsigned hdist = take(lane0, 5) + 1;
+  const unsigned hclen = take(lane0, 4) + 4;
+  if (!in.refill(lane0)) return GDEFLATE_BAD_DATA;
+  d->static_codes_loaded = 0;
+
+  std::memset(d->precode_lengths, 0, sizeof d->precode_lengths);
+  for (unsigned i = 0; i < hclen; ++i) {  // hclen <= 19: lanes 0 to hclen - 1
+    d->precode_lengths[PRECODE_ORDER[i]] = static_cast<std::uint8_t>(take(lanes[i], 3));
+    if (!in.refill(lanes[i])) return GDEFLATE_BAD_DATA;
+  }
+  if (!gdeflate::build_decode_table(d->precode_table, d->precode_lengths, gdeflate::PRECODE_SYMBOLS,
+                                    gdeflate::PRECODE_VALUES.data(), gdeflate::PRECODE_TABLE_BITS,
+                                    gdeflate::MAX_PRECODE_LENGTH, d->sorted)) {
+    return GDEFLATE_BAD_DATA;
+  }
+
+  const unsigned total = hlit + hdist;
+  unsigned n = 0;
+  unsigned current = 0;
+  std::uint8_t* len = d->lengths;
+  while (n < total) {
+    Lane& lane = lanes[current];
+    const std::uint32_t symbol = decode(lane, d->precode_table, gdeflate::PRECODE_TABLE_BITS) >> 8;
+    if (symbol < 16) {
+      len[n++] = static_cast<std::uint8_t>(symbol);
+    } else {
+      std::uint8_t value = 0;
+      unsigned repeat;
+      if (symbol == 16) {
+        if (n == 0) return GDEFLATE_BAD_DATA;
+        value = len[n - 1];
+        repeat = 3 + take(lane, 2);
+      } else if (symbol == 17) {
+        repeat = 3 + take(lane, 3);
+      } else {
+        repeat = 11 + take(lane, 7);
+      }
+      std::memset(len + n, value, repeat);  // may run up to 137 bytes past `total`
+      n += repeat;
+    }
+    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+    current = (current + 1) % LANES;
+  }
+  if (!gdeflate::build_decode_table(d->offset_table, len + hlit, hdist,
+                                    gdeflate::OFFSET_VALUES.data(), gdeflate::OFFSET_TABLE_BITS,
+                                    gdeflate::MAX_CODEWORD_LENGTH, d->sorted) ||
+      !gdeflate::build_decode_table(d->litlen_table, len, hlit, gdeflate::LITLEN_VALUES.data(),
+                                    gdeflate::LITLEN_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
+                                    d->sorted)) {
+    return GDEFLATE_BAD_DATA;
+  }
+  return GDEFLATE_SUCCESS;
+}
+
+// Decodes the symbols of one Huffman block, then its 32 end-of-block turns.
+DecompressResult decode_symbols(const Decompressor* d, Lane* lanes, PageInput& in,
+                                std::uint8_t* out, std::size_t& out_pos, std::size_t space) {
+  const std::uint32_t* litlen = d->litlen_table;
+  const std::uint32_t* offsets = d->offset_table;
+  std::size_t pos = out_pos;
+  unsigned current = 0;
+  for (;;) {
+    Lane& lane = lanes[current];
+    if (lane.match_length != 0) {
+      if (!finish_match(lane, offsets, out)) return GDEFLATE_BAD_DATA;
+    } else {
+      const std::uint32_t entry = decode(lane, litlen, gdeflate::LITLEN_TABLE_BITS);
+      if (entry & LITERAL_FLAG) {
+        if (pos == space) return GDEFLATE_INSUFFICIENT_SPACE;
+        out[pos++] = static_cast<std::uint8_t>(entry >> 8);
+      } else {
+        const std::uint32_t length = (entry >> 16) + take(lane, (entry >> 8) & 0xFF);
+        if (length == 0) break;  // end of block; the lane stays current
+        if (length > space - pos) return GDEFLATE_INSUFFICIENT_SPACE;
+        lane.match_length = length;
+        lane.match_position = pos;
+        pos += length;
+      }
+    }
+    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+    current = (current + 1) % LANES;
+  }
+  if (!in.refill(lanes[current])) return GDEFLATE_BAD_DATA;
+  // 32 more turns from the end-of-block lane: the pending matches are finished.
+  for (unsigned k = 0; k < LANES; ++k) {
+    Lane& lane = lanes[(current + k) % LANES];
+    if (lane.match_length != 0 && !finish_match(lane, offsets, out)) return GDEFLATE_BAD_DATA;
+    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+  }
+  out_pos = pos;
+  return GDEFLATE_SUCCESS;
+}
+
+DecompressResult decode_stored(Lane* lanes, PageInput& in, std::uint8_t* out, std::size_t& out_pos,
+                               std::size_t space) {
+  std::uint64_t held = 0;
+  for (unsigned i = 0; i < LANES; ++i) held += lanes[i].count;
+  const std::uint64_t available = (held + 7) / 8 + (in.size - in.position);
+  if (available < 2) return GDEFLATE_BAD_DATA;
+  const std::uint32_t length = take(lanes[0], 16);  // a bare length: no alignment, no complement
+  if (length > space - out_pos) return GDEFLATE_INSUFFICIENT_SPACE;
+  if (length > available) return GDEFLATE_BAD_DATA;
+  unsigned current = 0;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    Lane& lane = lanes[current];
+    out[out_pos++] = static_cast<std::uint8_t>(take(lane, 8));
+    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+    current = (current + 1) % LANES;
+  }
+  return GDEFLATE_SUCCESS;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* gdeflate_malloc(size_t size) { return std::malloc(size); }
+
+void gdeflate_free(void* pointer) { std::free(pointer); }
+
+Decompressor* gdeflate_alloc_decompressor(void) {
+  void* memory = gdeflate_malloc(sizeof(Decompressor));
+  if (memory == nullptr) return nullptr;
+  std::memset(memory, 0, sizeof(Decompressor));
+  return static_cast<Decompressor*>(memory);
+}
+
+void gdeflate_free_decompressor(Decompressor* decompressor) { gdeflate_free(decompressor); }
+
+DecompressResult gdeflate_decompress_page(Decompressor* d, const void* input, size_t in_size,
+                                          void* output, size_t space, size_t* consumed,
+                                          size_t* produced) {
+  PageInput in{static_cast<const std::uint8_t*>(input), in_size, 0};
+  auto* out = static_cast<std::uint8_t*>(output);
+  Lane lanes[LANES];
+  for (Lane& lane : lanes) {
+    lane = Lane{0, 0, 0, 0};
+    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+  }
+  std::size_t out_pos = 0;
+  for (;;) {
+    Lane& lane0 = lanes[0];
+    const std::uint32_t final_block = take(lane0, 1);
+    const std::uint32_t type = take(lane0, 2);
+    if (!in.refill(lane0)) return GDEFLATE_BAD_DATA;
+    DecompressResult r;
+    switch (type) {
+      case 0:
+        r = decode_stored(lanes, in, out, out_pos, space);
+        break;
+      case 1:
+        if (!d->static_codes_loaded && !load_static_codes(d)) return GDEFLATE_BAD_DATA;
+        r = decode_symbols(d, lanes, in, out, out_pos, space);
+        break;
+      case 2:
+        r = read_dynamic_codes(d, lanes, in);
+        if (r == GDEFLATE_SUCCESS) r = decode_symbols(d, lanes, in, out, out_pos, space);
+        break;
+      default:
+        return GDEFLATE_BAD_DATA;
+    }
+    if (r != GDEFLATE_SUCCESS) return r;
+    if (final_block) break;
+  }
+  if (consumed != nullptr) *consumed = in.position;
+  if (produced != nullptr) {
+    *produced = out_pos;
+    return GDEFLATE_SUCCESS;
+  }
+  return out_pos == space ? GDEFLATE_SUCCESS : GDEFLATE_SHORT_OUTPUT;
+}
+
+DecompressResult gdeflate_decompress(Decompressor* d, const InputPage* pages, size_t page_count,
+                                     void* output, size_t out_size, size_t* total) {
+  if (pages == nullptr || page_count == 0) return GDEFLATE_BAD_DATA;
+  auto* out = static_cast<std::uint8_t*>(output);
+  std::size_t position = 0;
+  for (std::size_t i = 0; i < page_count; ++i) {
+    std::size_t produced = 0;
+    const DecompressResult r = gdeflate_decompress_page(d, pages[i].data, pages[i].size,
+                                                        out + position, out_size - position,
+                                                        nullptr, &produced);
+    if (r != GDEFLATE_SUCCESS) return r;
+    position += produced;
+    if (total != nullptr) *total += produced;
+  }
+  return GDEFLATE_SUCCESS;
+}
+
+}  // extern "C"
