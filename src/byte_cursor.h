@@ -1,0 +1,69 @@
+#pragma once
+// Reads from the unpacked bytes of one member file: fixed-size record arrays and texts.
+//
+// A read that fails for lack of data leaves the position at the end of the buffer, so every
+// later read that needs a byte fails too. Record arrays are allocated only after the bytes they
+// need are known to be there.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader_error.h"
+
+namespace duskreaver {
+
+struct ByteCursor {
+  std::vector<std::uint8_t> data;
+  std::uint64_t position = 0;
+
+  std::uint64_t remaining() const {
+    return position >= data.size() ? 0 : data.size() - position;
+  }
+};
+
+template <std::size_t K>
+using Record = std::array<std::uint8_t, K>;
+
+// `count` records of K bytes, as stored; takes K x count bytes.
+template <std::size_t K>
+ReaderResult<std::vector<Record<K>>> read_array(ByteCursor& cursor, std::uint64_t count);
+
+extern template ReaderResult<std::vector<Record<2>>> read_array<2>(ByteCursor&, std::uint64_t);
+extern template ReaderResult<std::vector<Record<4>>> read_array<4>(ByteCursor&, std::uint64_t);
+extern template ReaderResult<std::vector<Record<10>>> read_array<10>(ByteCursor&, std::uint64_t);
+extern template ReaderResult<std::vector<Record<16>>> read_array<16>(ByteCursor&, std::uint64_t);
+extern template ReaderResult<std::vector<Record<28>>> read_array<28>(ByteCursor&, std::uint64_t);
+
+// `count` u16 values (2 bytes each) as stored.
+inline ReaderResult<std::vector<Record<2>>> read_array_2(ByteCursor& c, std::uint64_t count) {
+  return read_array<2>(c, count);
+}
+// `count` u32 or f32 values (4 bytes each) as stored.
+inline ReaderResult<std::vector<Record<4>>> read_array_4(ByteCursor& c, std::uint64_t count) {
+  return read_array<4>(c, count);
+}
+// `count` 10-byte records as stored.
+inline ReaderResult<std::vector<Record<10>>> read_array_10(ByteCursor& c, std::uint64_t count) {
+  return read_array<10>(c, count);
+}
+// `count` 16-byte records as stored.
+inline ReaderResult<std::vector<Record<16>>> read_array_16(ByteCursor& c, std::uint64_t count) {
+  return read_array<16>(c, count);
+}
+// `count` 28-byte records as stored.
+inline ReaderResult<std::vector<Record<28>>> read_array_28(ByteCursor& c, std::uint64_t count) {
+  return read_array<28>(c, count);
+}
+
+// A u32 count n, then n bytes whose last (a terminator) is dropped; the rest must be UTF-8.
+ReaderResult<std::string> read_prefixed_string(ByteCursor& cursor);
+
+// Bytes up to and including a NUL (which is not kept); they must be UTF-8.
+ReaderResult<std::string> read_cstring(ByteCursor& cursor);
+
+// A new buffer of `n` zero bytes; an allocation failure is an error value.
+ReaderResult<std::vector<std::uint8_t>> zeroed_bytes(std::uint64_t n);
+
+}  // namespace duskreaver

@@ -1,0 +1,284 @@
+#include "resource_file.h"
+
+#include <charconv>
+#include <limits>
+
+#include <vantor/core/path.h>
+
+#include "asset_database.h"
+#include "data_file.h"
+#include "tile_stream.h"
+#include "utf8.h"
+
+namespace duskreaver {
+
+namespace {
+
+// Cuts `text` at `separator`, one piece per call; `done` once the last piece was taken.
+struct Splitter {
+  std::string_view rest;
+  char separator;
+  bool done = false;
+
+  std::optional<std::string_view> next() {
+    if (done) return std::nullopt;
+    const std::size_t at = rest.find(separator);
+    if (at == std::string_view::npos) {
+      done = true;
+      return rest;
+    }
+    std::string_view piece = rest.substr(0, at);
+    rest.remove_prefix(at + 1);
+    return piece;
+  }
+};
+
+// An unsigned decimal: one optional '+', then one or more digits, fitting T.
+template <class T>
+std::optional<T> parse_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  T value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const T digit = static_cast<T>(c - '0');
+    if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
+    value = static_cast<T>(value * 10 + digit);
+  }
+  return value;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A pair of a key group: two hexadecimal digits, or '+' and one digit.
+std::optional<std::uint8_t> parse_hex_pair(char a, char b) {
+  const int hi = hex_digit(a);
+  const int lo = hex_digit(b);
+  if (lo < 0) return std::nullopt;
+  if (a == '+') return static_cast<std::uint8_t>(lo);
+  if (hi < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(hi << 4 | lo);
+}
+
+std::unexpected<ReaderError> malformed(std::string_view what) {
+  return fail(ReaderError::invalid_data(0, std::string(what)));
+}
+
+ReaderResult<std::vector<std::uint8_t>> read_stored(const DataFile& file, std::uint64_t offset,
+                                                    std::uint32_t packed_size,
+                                                    std::uint32_t size) {
+  if (packed_size == 0) return file.read_exact(offset, size);
+  auto packed = file.read_exact(offset, packed_size);
+  if (!packed) return packed;
+  return decompress_tile_stream(*packed, size);
+}
+
+}  // namespace
+
+std::filesystem::path ResourceContainer::data_path() const {
+  return vantor::with_extension(path, "dat");
+}
+
+ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
+                                                    const ResourceMember& member) {
+  if (!entry.container) return fail(ReaderError::os(ENOENT, "no resource container"));
+  auto file = DataFile::open(entry.container->data_path());
+  if (!file) return fail(std::move(file.error()));
+  if (member.index < entry.block_member_count) {
+    auto block = read_stored(*file, entry.block_offset, entry.block_packed_size, entry.block_size);
+    if (!block) return block;
+    const std::uint64_t start = std::min<std::uint64_t>(block->size(), member.block_offset);
+    if (block->size() - start < member.size) {
+      return fail(ReaderError::unexpected_eof(member.size, member.name));
+    }
+    if (start == 0 && member.size == block->size()) return block;
+    return std::vector<std::uint8_t>(block->begin() + static_cast<std::ptrdiff_t>(start),
+                                     block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
+  }
+  return read_stored(*file, member.offset, member.packed_size, member.size);
+}
+
+ReaderResult<std::vector<std::uint8_t>> read_member_by_name(const ResourceEntry& entry,
+                                                            std::string_view name) {
+  for (const ResourceMember& member : entry.members) {
+    if (member.name == name) return read_member(entry, member);
+  }
+  return fail(ReaderError::missing_member(std::string(name)));
+}
+
+ReaderResult<ResourceKey> parse_resource_key(std::string_view text) {
+  ResourceKey key{};
+  Splitter groups{text, '-'};
+  for (unsigned g = 0;; ++g) {
+    const auto group = groups.next();
+    if (!group) break;
+    if (g == 4) return malformed("key: a fifth group");
+    if (group->size() < 8) return malformed("key: a group shorter than eight characters");
+    for (unsigned p = 0; p < 4; ++p) {
+      const auto byte = parse_hex_pair((*group)[2 * p], (*group)[2 * p + 1]);
+      if (!byte) return malformed("key: not a hexadecimal byte");
+      key[4 * g + 3 - p] = *byte;  // the group spells a little-endian u32
+    }
+  }
+  return key;
+}
+
+ReaderResult<std::optional<IndexLine>> parse_index_line(std::string_view line) {
+  Splitter fields{line, ','};
+  std::string_view field[8];
+  for (auto& f : field) {
+    const auto piece = fields.next();
+    if (!piece) return malformed("index line: fewer than eight fields");
+    f = *piece;
+  }
+  IndexLine out;
+  const auto block_offset = parse_number<std::uint64_t>(field[1]);
+  const auto size = parse_number<std::uint32_t>(field[2]);
+  const auto block_size = parse_number<std::uint32_t>(field[3]);
+  const auto block_packed_size = parse_number<std::uint32_t>(field[4]);
+  const auto block_member_count = parse_number<std::uint64_t>(field[5]);
+  if (!block_offset || !size || !block_size || !block_packed_size || !block_member_count) {
+    return malformed("index line: a malformed number");
+  }
+  Splitter counts{field[6], '/'};
+  std::optional<std::uint32_t> numbers[3];
+  for (auto& n : numbers) {
+    const auto piece = counts.next();
+    if (!piece) return malformed("index line: member counts");
+    n = parse_number<std::uint32_t>(*piece);
+    if (!n) return malformed("index line: member counts");
+  }
+  const std::uint32_t member_count = *numbers[1];
+  if (member_count == 0) return std::optional<IndexLine>{};
+
+  // Members grow one by one with the tokens really present: a count never sizes a buffer.
+  Splitter tokens{field[7], '/'};
+  for (std::uint32_t i = 0; i < member_count; ++i) {
+    const auto name = tokens.next();
+    if (!name || tokens.done) return malformed("index line: a missing member token");
+    std::optional<std::string_view> t[4];
+    for (auto& token : t) {
+      token = tokens.next();
+      if (!token) return malformed("index line: a missing member token");
+    }
+    const auto offset = parse_number<std::uint64_t>(*t[0]);
+    const auto member_block_offset = parse_number<std::uint32_t>(*t[1]);
+    const auto member_size = parse_number<std::uint32_t>(*t[2]);
+    const auto packed_size = parse_number<std::uint32_t>(*t[3]);
+    if (!offset || !member_block_offset || !member_size || !packed_size) {
+      return malformed("index line: a malformed member number");
+    }
+    out.members.push_back(ResourceMember{std::string(*name), i, *offset, *member_block_offset,
+                                         *member_size, *packed_size});
+  }
+
+  std::string_view pieces[3];
+  std::string_view second_to_last;
+  std::string_view last;
+  std::size_t piece_count = 0;
+  Splitter path_pieces{field[0], '/'};
+  while (const auto piece = path_pieces.next()) {
+    if (piece_count < 3) pieces[piece_count] = *piece;
+    second_to_last = last;
+    last = *piece;
+    ++piece_count;
+  }
+  if (piece_count < 3) return malformed("index line: fewer than three pieces in the first field");
+  const auto key = parse_resource_key(second_to_last);
+  if (!key) return fail(key.error());
+  out.key = *key;
+  out.path = pieces[2];
+  out.block_offset = *block_offset;
+  out.size = *size;
+  out.block_size = *block_size;
+  out.block_packed_size = *block_packed_size;
+  out.block_member_count = *block_member_count;
+  return std::optional<IndexLine>(std::move(out));
+}
+
+namespace {
+
+// Calls `f(line)` for every line of an index text, header included.
+template <class F>
+bool for_each_line(std::string_view text, F&& f) {
+  while (!text.empty()) {
+    const std::size_t at = text.find('\n');
+    std::string_view line;
+    if (at == std::string_view::npos) {
+      line = text;  // the rest after the last line feed, unchanged
+      text = {};
+    } else {
+      line = text.substr(0, at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      text.remove_prefix(at + 1);
+    }
+    if (!f(line)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string_view> split_index_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for_each_line(text, [&](std::string_view line) {
+    lines.push_back(line);
+    return true;
+  });
+  return lines;
+}
+
+ReaderResult<std::vector<ResourceEntry>> read_index_entries(
+    std::string_view text, const std::shared_ptr<const ResourceContainer>& container,
+    const AssetDatabase& database) {
+  std::vector<ResourceEntry> entries;
+  std::optional<ReaderError> error;
+  bool header = true;
+  for_each_line(text, [&](std::string_view line) {
+    if (header) {
+      header = false;
+      return true;
+    }
+    auto parsed = parse_index_line(line);
+    if (!parsed) {
+      error = std::move(parsed.error());
+      return false;
+    }
+    if (!*parsed) return true;  // no members
+    IndexLine& l = **parsed;
+    const DatabaseRecordNames* names = database.find(l.key);
+    if (names == nullptr) return true;  // not in the database: skipped
+    ResourceEntry e;
+    e.name = *names->name;
+    e.members = std::move(l.members);
+    e.container = container;
+    e.key = l.key;
+    e.block_offset = l.block_offset;
+    e.block_member_count = l.block_member_count;
+    e.size = l.size;
+    e.block_size = l.block_size;
+    e.block_packed_size = l.block_packed_size;
+    e.type_name = names->type_name;
+    e.path = std::string(l.path);
+    entries.push_back(std::move(e));
+    return true;
+  });
+  if (error) return fail(std::move(*error));
+  return entries;
+}
+
+ReaderResult<std::vector<ResourceEntry>> read_index_file(
+    const std::shared_ptr<const ResourceContainer>& container, const AssetDatabase& database) {
+  auto bytes = read_whole_file(container->path);
+  if (!bytes) return fail(std::move(bytes.error()));
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!is_utf8(text)) return fail(ReaderError::invalid_text(0, container->path.string()));
+  return read_index_entries(text, container, database);
+}
+
+}  // namespace duskreaver
