@@ -1,12 +1,31 @@
 #include "vantor/cast/cast_node.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace vantor::cast {
 
 namespace {
+
 constexpr std::uint64_t U32_MAX = std::numeric_limits<std::uint32_t>::max();
+
+// Generates a property's values chunk by chunk into a scratch buffer that stays in cache, and
+// hands each chunk to the writer in one call.
+void write_generated(const CastProperty& p, BufferedFileWriter& out) {
+  constexpr std::size_t SCRATCH = 64 * 1024;
+  const std::size_t width = property_element_width(p.type());
+  const std::uint64_t per_chunk = SCRATCH / width;
+  thread_local std::vector<std::uint8_t> scratch(SCRATCH);
+  const std::uint64_t total = p.value_count();
+  for (std::uint64_t first = 0; first < total && out.ok(); first += per_chunk) {
+    const std::uint64_t count = std::min(per_chunk, total - first);
+    p.generate(first, count, scratch.data());
+    out.write(scratch.data(), static_cast<std::size_t>(count * width));
+  }
 }
+
+}  // namespace
 
 CastNode::CastNode(CastId id, std::uint64_t hash, std::shared_ptr<std::atomic<std::uint64_t>> counter)
     : id_(id), hash_(hash), counter_(std::move(counter)) {}
@@ -74,6 +93,8 @@ void CastNode::write_unchecked(BufferedFileWriter& out) const {
       for (const std::string& s : p.strings()) {
         out.write(s.data(), s.size() + 1);  // with its terminating zero
       }
+    } else if (p.is_generated()) {
+      write_generated(p, out);
     } else {
       out.write(p.bytes().data(), p.bytes().size());
     }

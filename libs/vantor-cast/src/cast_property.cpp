@@ -50,12 +50,21 @@ Result<void> CastProperty::reserve(std::size_t count) {
   return {};
 }
 
+void CastProperty::set_generated(std::uint64_t count, Generator generate) {
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  generated_count_ = count;
+  generator_ = std::move(generate);
+}
+
 std::uint64_t CastProperty::value_count() const {
   if (type_ == CastPropertyId::String) return strings_.size();
+  if (generator_) return generated_count_;
   return bytes_.size() / property_element_width(type_);
 }
 
 std::uint64_t CastProperty::value_byte_size() const {
+  if (generator_) return generated_count_ * property_element_width(type_);
   if (type_ != CastPropertyId::String) return bytes_.size();
   std::uint64_t n = 0;
   for (const auto& s : strings_) n += s.size() + 1;

@@ -63,13 +63,18 @@ void push_quat(CastNode& node, std::string_view name, Quaternion q) {
   node.create_property(CastPropertyId::Vector4, name).push_vec4(q.x, q.y, q.z, q.w);
 }
 
-// Copies `width` bytes at `offset` of every vertex into `p`, which must be reserved.
-void copy_vertex_field(CastProperty& p, const VertexBuffer& vb, std::size_t offset, std::size_t width) {
-  const std::size_t n = vb.len();
-  const std::size_t stride = vb.stride();
-  std::uint8_t* dst = p.extend(n * width);
-  const std::uint8_t* src = vb.data.data() + offset;
-  for (std::size_t i = 0; i < n; ++i, dst += width, src += stride) std::memcpy(dst, src, width);
+// Every face as its third, second, first index (winding reversed), narrowed to T; values are
+// counted in indices, three per face.
+template <class T>
+void generate_faces(CastProperty& p, const FaceBuffer& faces) {
+  const Face* data = faces.data();
+  p.set_generated(std::uint64_t{faces.size()} * 3, [data](std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+    for (std::uint64_t i = first; i < first + count; ++i, out += sizeof(T)) {
+      const Face& f = data[i / 3];
+      const T v = static_cast<T>(f[2 - i % 3]);
+      std::memcpy(out, &v, sizeof v);
+    }
+  });
 }
 
 const char* slot_name(TextureUsage usage) {
@@ -191,60 +196,56 @@ struct Builder {
     node.create_property(CastPropertyId::Byte, "cl").push_u8(static_cast<std::uint8_t>(vb.colors));
     push_string(node, "sm", mesh.skinning_method == SkinningMethod::Linear ? "linear" : "quaternion");
 
-    auto vertex_property = [&](CastPropertyId type, std::string_view name, std::size_t offset,
-                               std::size_t width) -> Result<void> {
-      CastProperty& p = node.create_property(type, name);
-      if (auto r = p.reserve(nverts); !r) return r;
-      if (nverts > 0) copy_vertex_field(p, vb, offset, width);
-      return {};
+    // Per-vertex arrays are gathered from the packed vertices while the file is written.
+    const std::uint8_t* base = vb.data.data();
+    const std::size_t stride = vb.stride();
+    auto vertex_property = [&](CastPropertyId type, std::string_view name, std::size_t offset, std::size_t width) {
+      node.create_property(type, name).set_generated(
+          nverts, [base, stride, offset, width](std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+            const std::uint8_t* src = base + first * stride + offset;
+            for (std::uint64_t i = 0; i < count; ++i, src += stride, out += width) std::memcpy(out, src, width);
+          });
     };
-    if (auto r = vertex_property(CastPropertyId::Vector3, "vp", 0, 12); !r) return r;
-    if (auto r = vertex_property(CastPropertyId::Vector3, "vn", 12, 12); !r) return r;
-    for (std::size_t k = 0; k < vb.colors; ++k) {
-      if (auto r = vertex_property(CastPropertyId::Integer32, fmt::format("c{}", k), layout.color_offset(k), 4); !r)
-        return r;
-    }
-    for (std::size_t j = 0; j < vb.uv_layers; ++j) {
-      if (auto r = vertex_property(CastPropertyId::Vector2, fmt::format("u{}", j), layout.uv_offset(j), 8); !r)
-        return r;
-    }
+    vertex_property(CastPropertyId::Vector3, "vp", 0, 12);
+    vertex_property(CastPropertyId::Vector3, "vn", 12, 12);
+    for (std::size_t k = 0; k < vb.colors; ++k)
+      vertex_property(CastPropertyId::Integer32, fmt::format("c{}", k), layout.color_offset(k), 4);
+    for (std::size_t j = 0; j < vb.uv_layers; ++j)
+      vertex_property(CastPropertyId::Vector2, fmt::format("u{}", j), layout.uv_offset(j), 8);
     const std::size_t nbones = model.skeleton.bones.size();
     if (nbones > 0) {
-      const std::size_t slots = nverts * vb.maximum_influence;
+      // Influence slots in vertex order, slot order: bone indices narrowed to the bone count's
+      // width, then the weights.
+      const std::size_t influences = vb.maximum_influence;
+      const std::uint64_t slots = std::uint64_t{nverts} * influences;
+      const std::uint8_t* first_slot = base + layout.influence_offset(0);
       CastProperty& wb = node.create_property(index_type(nbones), "wb");
-      if (auto r = wb.reserve(slots); !r) return r;
-      CastProperty& wv = node.create_property(CastPropertyId::Float, "wv");
-      if (auto r = wv.reserve(slots); !r) return r;
-      if (slots > 0) {
-        const std::size_t width = property_element_width(wb.type());
-        std::uint8_t* bones = wb.extend(slots * width);
-        std::uint8_t* weights = wv.extend(slots * 4);
-        const std::uint8_t* src = vb.data.data() + layout.influence_offset(0);
-        for (std::size_t v = 0; v < nverts; ++v, src += vb.stride()) {
-          for (std::size_t j = 0; j < vb.maximum_influence; ++j) {
-            std::uint16_t bone;
-            std::memcpy(&bone, src + 6 * j, 2);
-            if (width == 1) {
-              *bones = static_cast<std::uint8_t>(bone);
-            } else if (width == 2) {
-              std::memcpy(bones, &bone, 2);
-            } else {
-              std::uint32_t wide = bone;
-              std::memcpy(bones, &wide, 4);
-            }
-            bones += width;
-            std::memcpy(weights, src + 6 * j + 2, 4);
-            weights += 4;
+      const std::size_t width = property_element_width(wb.type());
+      wb.set_generated(slots, [=](std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+        for (std::uint64_t s = first; s < first + count; ++s, out += width) {
+          std::uint16_t bone;
+          std::memcpy(&bone, first_slot + (s / influences) * stride + 6 * (s % influences), 2);
+          if (width == 1) {
+            *out = static_cast<std::uint8_t>(bone);
+          } else if (width == 2) {
+            std::memcpy(out, &bone, 2);
+          } else {
+            const std::uint32_t wide = bone;
+            std::memcpy(out, &wide, 4);
           }
         }
-      }
+      });
+      node.create_property(CastPropertyId::Float, "wv")
+          .set_generated(slots, [=](std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+            for (std::uint64_t s = first; s < first + count; ++s, out += 4)
+              std::memcpy(out, first_slot + (s / influences) * stride + 6 * (s % influences) + 2, 4);
+          });
     }
     CastProperty& faces = node.create_property(index_type(nverts), "f");
-    if (auto r = faces.reserve(mesh.faces.size() * 3); !r) return r;
-    for (const Face& f : mesh.faces) {
-      push_index(faces, f[2]);
-      push_index(faces, f[1]);
-      push_index(faces, f[0]);
+    switch (faces.type()) {
+      case CastPropertyId::Byte: generate_faces<std::uint8_t>(faces, mesh.faces); break;
+      case CastPropertyId::Short: generate_faces<std::uint16_t>(faces, mesh.faces); break;
+      default: generate_faces<std::uint32_t>(faces, mesh.faces); break;
     }
     if (mesh.material && *mesh.material < material_hashes.size())
       push_hash(node, "m", material_hashes[*mesh.material]);
@@ -262,8 +263,8 @@ struct Builder {
       CastProperty& vp = s.create_property(CastPropertyId::Vector3, "vp");
       if (auto r = vp.reserve(shape.target_positions.size()); !r) return r;
       for (const auto& [index, offset] : shape.target_positions) {
-        Vector3 base = vb.vertex(index).position();
-        vp.push_vec3(base.x + offset.x, base.y + offset.y, base.z + offset.z);
+        const Vector3 p = vb.vertex(index).position();
+        vp.push_vec3(p.x + offset.x, p.y + offset.y, p.z + offset.z);
       }
     }
     return {};

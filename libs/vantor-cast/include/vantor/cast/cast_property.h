@@ -3,11 +3,14 @@
 //
 // String properties hold a list of strings; every other type holds its values packed
 // little-endian exactly as they are written. Appending does not check that a value matches the
-// property's type. Limits (checked when the file is saved): a name of at most 65535 bytes and at
+// property's type. Large per-vertex arrays can instead be generated while the file is written
+// (`set_generated`), so they are gathered straight from the model into the output buffer rather
+// than copied into the tree first. Limits (checked when the file is saved): a name of at most 65535 bytes and at
 // most 2^32 - 1 values.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +91,16 @@ class CastProperty {
     return bytes_.data() + at;
   }
 
+  // Fills values [first, first + count) packed into `out` (count * element width bytes).
+  using Generator = std::function<void(std::uint64_t first, std::uint64_t count, std::uint8_t* out)>;
+
+  // Makes the property hold `count` values that `generate` produces at write time, replacing any
+  // stored values. Whatever `generate` reads must outlive the write.
+  void set_generated(std::uint64_t count, Generator generate);
+  bool is_generated() const { return static_cast<bool>(generator_); }
+  // Calls the generator for values [first, first + count) into `out`.
+  void generate(std::uint64_t first, std::uint64_t count, std::uint8_t* out) const { generator_(first, count, out); }
+
   // Number of values: strings for "s", bytes / element width otherwise.
   std::uint64_t value_count() const;
   // Bytes the values take in the file (each string counts its length + 1).
@@ -106,6 +119,8 @@ class CastProperty {
   std::string name_;
   std::vector<std::string> strings_;
   std::vector<std::uint8_t> bytes_;
+  std::uint64_t generated_count_ = 0;
+  Generator generator_;
 };
 
 }  // namespace vantor::cast
