@@ -150,6 +150,54 @@ TEST(CastFile, OversizeNameIsRefusedBeforeTheFileExists) {
   EXPECT_TRUE(save_cast_file(ok, testing::test_output_dir() / "longest.cast"));
 }
 
+TEST(CastFile, RecordsPastTheirFieldsAreRefusedBeforeTheFileExists) {
+  // Generated values take no memory, so the limits can be reached for real.
+  auto never = [](std::uint64_t, std::uint64_t, std::uint8_t*) { FAIL() << "nothing may be written"; };
+  auto dir = testing::test_output_dir();
+  struct Case {
+    const char* name;
+    CastPropertyId type;
+    std::uint64_t count;
+    std::uint64_t offending;
+  } cases[] = {
+      // 2^32 values do not fit the u32 value count.
+      {"count", CastPropertyId::Byte, 1ull << 32, 1ull << 32},
+      // 2^30 three-float values fit the count but not the u32 record size of their node.
+      {"size", CastPropertyId::Vector3, 1ull << 30, 24 + 8 + 1 + 12 * (1ull << 30)},
+  };
+  for (const auto& c : cases) {
+    CastNode root = CastNode::root();
+    root.add_child(CastId::Mesh).create_property(c.type, "x").set_generated(c.count, never);
+    auto path = dir / (std::string(c.name) + ".cast");
+    auto r = save_cast_file(root, path);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().kind, ErrorKind::TooLarge) << c.name;
+    EXPECT_EQ(r.error().value, c.offending) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+  }
+}
+
+TEST(CastFile, GeneratedValuesAreWrittenInOrder) {
+  // More values than one generation chunk, so the chunking shows.
+  CastNode root = CastNode::root();
+  const std::uint64_t n = 100000;
+  root.create_property(CastPropertyId::Integer32, "seq")
+      .set_generated(n, [](std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+        for (std::uint64_t i = first; i < first + count; ++i, out += 4) {
+          const auto v = static_cast<std::uint32_t>(i * 7);
+          std::memcpy(out, &v, 4);
+        }
+      });
+  auto path = testing::test_output_dir() / "generated.cast";
+  ASSERT_TRUE(save_cast_file(root, path));
+  auto walked = testing::walk_cast_file(path);
+  ASSERT_TRUE(walked.problems.empty()) << walked.problems.front();
+  const auto& p = walked.root.properties.at(0);
+  ASSERT_EQ(p.count, n);
+  for (std::uint64_t i = 0; i < n; i += 997) ASSERT_EQ(p.at<std::uint32_t>(i), i * 7);
+  EXPECT_EQ(p.at<std::uint32_t>(n - 1), (n - 1) * 7);
+}
+
 TEST(CastFile, FullDeviceReportsTheFailure) {
   auto r = save_cast_file(root_with_meta("z"), "/dev/full");
   ASSERT_FALSE(r);
