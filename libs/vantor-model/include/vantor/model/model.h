@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -109,6 +111,32 @@ struct Material {
   void insert_texture(MaterialTextureRef texture);
   // Inserts after every value whose usage is less than or equal to its own.
   void insert_value(MaterialParameter value);
+
+  // Inserts every texture and value of `other`, in its order, by the rules above (so for equal
+  // usage this material's own come first); `other`'s name is dropped.
+  void merge(Material other);
+};
+
+// Two materials are equal when names, texture lists and value lists are equal element by
+// element; a colour with a NaN component equals nothing, itself included.
+bool materials_equal(const Material& a, const Material& b);
+
+// Hashes every field of a texture reference.
+struct MaterialTextureRefHash {
+  std::size_t operator()(const MaterialTextureRef& texture) const noexcept;
+};
+
+// The distinct references of `textures` (all four fields compared) as copies; iteration order
+// is unspecified.
+std::unordered_set<MaterialTextureRef, MaterialTextureRefHash> unique_textures(
+    std::span<const MaterialTextureRef> textures);
+
+// One material run of a source mesh, as the game's model reader finds it.
+struct MeshPart {
+  std::string material_name;
+  std::uint64_t mesh_index = 0;  // into Model::meshes
+  std::uint64_t first_face = 0;  // into that mesh's faces
+  std::uint64_t face_count = 0;
 };
 
 struct Model {
@@ -117,7 +145,29 @@ struct Model {
   std::vector<Hair> hairs;
   std::vector<Material> materials;
   Axis up_axis = Axis::Z;
+
+  // Multiplies every position (vertex positions, blend-shape offsets, hair particles, bone local
+  // and world positions, IK target offsets, vector constraint offsets) by `factor`, in place.
+  void scale(float factor);
+
+  // Replaces the material list by its distinct materials in order of first use by the meshes,
+  // then by the hairs, and renumbers both; unused materials are dropped. Returns, per new
+  // material, its preview texture (the first Albedo reference, else the first Diffuse one, else
+  // null), pointing into `materials` until that list changes. A material index at or above the
+  // material count is an InvalidFormat error and leaves the model unchanged.
+  Result<std::vector<const MaterialTextureRef*>> deduplicate_materials();
+
+  // Rebuilds the meshes from `parts`: one mesh per material name and vertex layout, holding the
+  // faces of every part of that name (source meshes by ascending index, runs in part order) and
+  // the vertices they use in first-use order; blend shapes of the same name are joined. The
+  // merged meshes come in order of first appearance of their name in `parts`, then by source
+  // index. No parts: nothing changes. A part outside its mesh list or faces, or a face corner
+  // outside its mesh's vertices, is an InvalidFormat error and leaves the model unchanged.
+  Result<void> merge_meshes_by_material(std::vector<MeshPart> parts);
 };
+
+// The sum of the vertex counts of `meshes`.
+std::uint64_t vertex_count(std::span<const Mesh> meshes);
 
 // Checks the invariants a writer dereferences (parents, bone indices of IK handles, constraints and,
 // when the model has bones, influences; face indices; blend-shape keys; whole vertex strides;

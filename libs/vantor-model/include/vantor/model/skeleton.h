@@ -1,12 +1,14 @@
 #pragma once
 // Bones (a parent always before its children), IK handles and constraints.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "vantor/core/error.h"
 #include "vantor/model/math.h"
 
 namespace vantor::model {
@@ -59,6 +61,20 @@ struct Skeleton {
   std::vector<Bone> bones;
   std::vector<IkHandle> ik_handles;
   std::vector<Constraint> constraints;
+
+  // Fills every bone's world position, rotation and scale from the local ones, in list order:
+  // rotation = parent rotation * local (Hamilton product), scale = parent scale * local, and
+  // position = parent position + parent scale * (parent rotation applied to the local position),
+  // a quaternion of any length rotating as its normalised form and the zero quaternion as the
+  // identity. A parent that is not an earlier bone is an InvalidFormat error naming it; bones
+  // before it are already filled.
+  Result<void> compute_world_transforms();
 };
+
+// A 4 x 4 matrix of 32-bit floats stored row after row.
+using RowMajorMatrix4 = std::array<float, 16>;
+
+// The product a * b: c(i, j) = sum over k of a(i, k) * b(k, j).
+RowMajorMatrix4 matrix_multiply(const RowMajorMatrix4& a, const RowMajorMatrix4& b);
 
 }  // namespace vantor::model
