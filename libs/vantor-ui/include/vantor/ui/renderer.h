@@ -1,0 +1,114 @@
+#pragma once
+// The CPU renderer (Cairo): draws a window's frame into an image surface.
+//
+// Primitives: quads with per-corner radii, borders and solid or linear-gradient fills; shaped
+// text; images; filled and stroked paths; clip layers and translations. Pixels are premultiplied
+// BGRA in memory (Cairo's ARGB32); `pixel` reads one back as straight RGBA.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "vantor/core/error.h"
+#include "vantor/ui/geometry.h"
+#include "vantor/ui/image.h"
+#include "vantor/ui/layout.h"
+#include "vantor/ui/text.h"
+#include "vantor/ui/theme.h"
+
+namespace vantor::ui {
+
+struct Quad {
+  Rectangle bounds;
+  Border border;
+  Shadow shadow;
+  bool snap = false;  // round the bounds to whole pixels first
+};
+
+struct Rgba8 {
+  std::uint8_t r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Rgba8&, const Rgba8&) = default;
+};
+
+// A 2D path: move, line, cubic curve, arc and close commands.
+class Path {
+ public:
+  Path& move_to(Point p);
+  Path& line_to(Point p);
+  Path& bezier_to(Point c1, Point c2, Point to);
+  // An arc around `center` from angle a0 to a1 (radians, clockwise on screen).
+  Path& arc(Point center, float radius, float a0, float a1);
+  Path& circle(Point center, float radius);
+  Path& rectangle(Rectangle r);
+  Path& close();
+  bool empty() const { return ops_.empty(); }
+
+  struct Op {
+    enum class Kind : std::uint8_t { Move, Line, Bezier, Arc, Close } kind;
+    float v[6];
+  };
+  const std::vector<Op>& ops() const { return ops_; }
+
+ private:
+  std::vector<Op> ops_;
+};
+
+enum class FilterMethod : std::uint8_t { Linear, Nearest };
+
+class Renderer {
+ public:
+  // A frame of width x height pixels, cleared to transparent black.
+  Renderer(TextEngine& text, int width, int height);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  TextEngine& text() { return text_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Starts a new frame of this size (reallocating when it changed) cleared to `background`.
+  void begin_frame(int width, int height, Color background);
+
+  void fill_quad(const Quad& quad, const Background& background);
+  // Draws `layout` inside `bounds`, each line aligned by `horizontal`, the block by `vertical`.
+  void fill_text(const TextLayout& layout, Rectangle bounds, Color color,
+                 Alignment horizontal = Alignment::Start, Alignment vertical = Alignment::Start);
+  // Scales the image into `bounds`.
+  void draw_image(const ImageHandle& image, Rectangle bounds, FilterMethod filter = FilterMethod::Linear,
+                  float opacity = 1.0f);
+  void fill_path(const Path& path, const Background& background);
+  void stroke_path(const Path& path, Color color, float width);
+
+  // Everything drawn until the matching pop is clipped to `bounds` (intersected with outer clips).
+  void push_clip(Rectangle bounds);
+  void pop_clip();
+  void push_translation(Vector offset);
+  void pop_translation();
+  // The current clip in window coordinates.
+  Rectangle clip_bounds() const;
+
+  // One pixel as straight RGBA (zeros outside the frame).
+  Rgba8 pixel(int x, int y) const;
+  // The frame as straight RGBA bytes, rows top to bottom.
+  std::vector<std::uint8_t> to_rgba() const;
+  // Writes the frame as a PNG file.
+  Result<void> save_png(const std::filesystem::path& path) const;
+  // Cairo surface of the frame (a cairo_surface_t*), for presenting.
+  void* surface() const { return surface_; }
+
+ private:
+  void apply_path(const Path& path);
+  void set_source(const Background& background, Rectangle bounds);
+
+  TextEngine& text_;
+  int width_ = 0;
+  int height_ = 0;
+  void* surface_ = nullptr;  // cairo_surface_t*
+  void* cr_ = nullptr;       // cairo_t*
+  std::vector<Rectangle> clips_;
+  std::vector<Vector> translations_;
+  Vector translation_;
+};
+
+}  // namespace vantor::ui
