@@ -1,0 +1,202 @@
+// Pixel probes on headless frames: quads with per-corner radii and borders, linear gradients,
+// text in every embedded font, images and paths.
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "support.h"
+
+namespace vantor::ui::test {
+namespace {
+
+const Color RED{1, 0, 0, 1};
+const Color BLUE{0, 0, 1, 1};
+const Color GREEN{0, 1, 0, 1};
+const Rgba8 BLACK8{0, 0, 0, 255};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void save(const std::string& name) {
+    auto path = vantor::testing::test_output_dir() / (name + ".png");
+    ASSERT_TRUE(renderer.save_png(path).has_value());
+    auto check = vantor::testing::run_command({"pngcheck", path.string()});
+    EXPECT_EQ(check.status, 0) << check.output;
+  }
+  TextEngine text;
+  Renderer renderer{text, 200, 120};
+};
+
+TEST_F(RendererTest, PerCornerRadiiCutOnlyTheirCorners) {
+  renderer.begin_frame(200, 120, Color::black());
+  renderer.fill_quad({{10, 10, 100, 80}, Border{Color::transparent(), 0, Radius{0, 30, 0, 15}}, {}}, RED);
+  save("radii");
+  // Square corners are filled right to the edge.
+  EXPECT_EQ(renderer.pixel(10, 10), rgba8(RED));
+  EXPECT_EQ(renderer.pixel(109, 89), rgba8(RED));
+  // The top-right corner (radius 30) is cut well inside; the bottom-left (15) a little.
+  EXPECT_EQ(renderer.pixel(108, 12), BLACK8);
+  EXPECT_EQ(renderer.pixel(100, 16), BLACK8);
+  EXPECT_EQ(renderer.pixel(11, 88), BLACK8);
+  EXPECT_EQ(renderer.pixel(16, 83), rgba8(RED));
+  // Outside the quad nothing is drawn.
+  EXPECT_EQ(renderer.pixel(9, 50), BLACK8);
+  EXPECT_EQ(renderer.pixel(110, 50), BLACK8);
+}
+
+TEST_F(RendererTest, BorderIsDrawnInsideTheBounds) {
+  renderer.begin_frame(200, 120, Color::black());
+  renderer.fill_quad({{20, 20, 60, 40}, Border{BLUE, 3, Radius::all(0)}, {}}, RED);
+  save("border");
+  for (int x : {20, 21, 22}) EXPECT_EQ(renderer.pixel(x, 40), rgba8(BLUE)) << x;
+  EXPECT_EQ(renderer.pixel(23, 40), rgba8(RED));
+  EXPECT_EQ(renderer.pixel(79, 40), rgba8(BLUE));
+  EXPECT_EQ(renderer.pixel(76, 40), rgba8(RED));
+  EXPECT_EQ(renderer.pixel(50, 20), rgba8(BLUE));
+  EXPECT_EQ(renderer.pixel(50, 59), rgba8(BLUE));
+  EXPECT_EQ(renderer.pixel(19, 40), BLACK8);
+  EXPECT_EQ(renderer.pixel(80, 40), BLACK8);
+}
+
+TEST_F(RendererTest, BorderWithoutBackgroundLeavesTheInsideAlone) {
+  renderer.begin_frame(200, 120, Color::black());
+  renderer.fill_quad({{20, 20, 60, 40}, Border{GREEN, 1, Radius::all(4)}, {}}, Color::transparent());
+  EXPECT_EQ(renderer.pixel(50, 40), BLACK8);
+  EXPECT_EQ(renderer.pixel(50, 20), rgba8(GREEN));
+}
+
+TEST_F(RendererTest, LinearGradientRunsAlongItsAngle) {
+  LinearGradient g{std::numbers::pi_v<float> / 2, {{0, RED}, {1, BLUE}}};  // left to right
+  renderer.begin_frame(200, 120, Color::black());
+  renderer.fill_quad({{0, 0, 200, 20}, {}, {}}, g);
+  LinearGradient up{0, {{0, RED}, {1, BLUE}}};  // bottom to top
+  renderer.fill_quad({{0, 40, 20, 80}, {}, {}}, up);
+  save("gradient");
+  EXPECT_TRUE(near(renderer.pixel(0, 10), rgba8(RED), 3));
+  EXPECT_TRUE(near(renderer.pixel(199, 10), rgba8(BLUE), 3));
+  Rgba8 mid = renderer.pixel(100, 10);
+  EXPECT_NEAR(mid.r, 127, 3);
+  EXPECT_NEAR(mid.b, 127, 3);
+  EXPECT_TRUE(near(renderer.pixel(10, 119), rgba8(RED), 3));
+  EXPECT_TRUE(near(renderer.pixel(10, 40), rgba8(BLUE), 3));
+}
+
+TEST_F(RendererTest, SnappedQuadRoundsEdges) {
+  renderer.begin_frame(200, 120, Color::black());
+  renderer.fill_quad({{10.4f, 10.5f, 20.2f, 10.0f}, {}, {}, true}, RED);
+  EXPECT_EQ(renderer.pixel(10, 11), rgba8(RED));
+  EXPECT_EQ(renderer.pixel(10, 10), BLACK8);  // 10.5 rounds away from zero to 11
+  EXPECT_EQ(renderer.pixel(29, 15), rgba8(RED));
+  EXPECT_EQ(renderer.pixel(31, 15), BLACK8);
+}
+
+TEST_F(RendererTest, ClipLimitsDrawing) {
+  renderer.begin_frame(200, 120, Color::black());
+  renderer.push_clip({0, 0, 50, 50});
+  EXPECT_EQ(renderer.clip_bounds(), (Rectangle{0, 0, 50, 50}));
+  renderer.fill_quad({{0, 0, 100, 100}, {}, {}}, RED);
+  renderer.pop_clip();
+  EXPECT_EQ(renderer.pixel(49, 49), rgba8(RED));
+  EXPECT_EQ(renderer.pixel(50, 10), BLACK8);
+  renderer.push_translation({100, 0});
+  renderer.fill_quad({{0, 0, 10, 10}, {}, {}}, BLUE);
+  renderer.pop_translation();
+  EXPECT_EQ(renderer.pixel(105, 5), rgba8(BLUE));
+}
+
+struct FontCase {
+  const char* name;
+  Font font;
+  const char* text;
+};
+
+class FontRuns : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(FontRuns, RenderGlyphs) {
+  TextEngine text;
+  Renderer r(text, 220, 60);
+  r.begin_frame(220, 60, Color::black());
+  auto layout = text.layout({GetParam().text, GetParam().font, 24});
+  r.fill_text(*layout, {10, 10, 200, 40}, Color::white());
+  auto path = vantor::testing::test_output_dir() / "run.png";
+  ASSERT_TRUE(r.save_png(path).has_value());
+  Rectangle ink = ink_bounds(r, {0, 0, 220, 60}, BLACK8);
+  EXPECT_GT(ink.width, 10) << GetParam().name;
+  EXPECT_GT(ink.height, 8) << GetParam().name;
+  EXPECT_GE(ink.x, 10);
+  EXPECT_LE(ink.x + ink.width, 10 + layout->size.width + 2);
+  EXPECT_LE(ink.y + ink.height, 10 + layout->size.height + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmbeddedFonts, FontRuns,
+    ::testing::Values(FontCase{"sans", Font{}, "Duskreaver 4"}, FontCase{"sans_bold", Font::bold(), "DUSKREAVER"},
+                      FontCase{"courier_new", Font::with_family("Courier New"), "0x0010 FF"},
+                      FontCase{"courier_new_bold", Font::with_family("Courier New", Weight::Bold), "[B]"},
+                      FontCase{"glyphs", Font::with_family("vantor"),
+                               "\uE801\uE802\uF1B2\uF0F6\uF1C9\uF1CB\uF1CC\uF1CA\uF1CD\uF1CE\uF1CF"}),
+    [](const ::testing::TestParamInfo<FontCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST(GlyphFont, HoldsEveryCodePointTheViewsUse) {
+  TextEngine text;
+  EXPECT_TRUE(text.has_family("vantor"));
+  EXPECT_TRUE(text.has_family("Liberation Sans"));
+  Font glyphs = Font::with_family("vantor");
+  for (char32_t cp : {0xE801, 0xE802, 0xF1B2, 0xF0F6, 0xF1C9, 0xF1CB, 0xF1CC, 0xF1CA, 0xF1CD, 0xF1CE, 0xF1CF})
+    EXPECT_TRUE(text.has_glyph(glyphs, cp)) << std::hex << static_cast<unsigned>(cp);
+  EXPECT_FALSE(text.has_glyph(glyphs, U'A'));
+}
+
+TEST(GlyphFont, EachGlyphDrawsSomething) {
+  TextEngine text;
+  Renderer r(text, 40, 40);
+  for (const char* g : {"\uE801", "\uE802", "\uF1B2", "\uF0F6", "\uF1C9", "\uF1CB", "\uF1CC"}) {
+    r.begin_frame(40, 40, Color::black());
+    r.fill_text(*text.layout({g, Font::with_family("vantor"), 16}), {8, 8, 30, 30}, Color::white());
+    EXPECT_GT(ink_bounds(r, {0, 0, 40, 40}, BLACK8).width, 3) << g;
+  }
+}
+
+TEST(LoadFont, RejectsGarbageAndAcceptsATrueTypeFile) {
+  TextEngine text;
+  std::vector<unsigned char> garbage(100, 0x42);
+  auto bad = text.load_font(garbage);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().kind, ErrorKind::InvalidFormat);
+  EXPECT_FALSE(text.load_font({}).has_value());
+  auto bytes = vantor::testing::read_file(std::filesystem::path(VANTOR_UI_FONT_DIR) / "vantor-glyphs.ttf");
+  auto good = text.load_font(bytes);
+  ASSERT_TRUE(good.has_value());
+  EXPECT_EQ(*good, "vantor");
+}
+
+TEST(ImageDrawing, ScalesIntoBounds) {
+  std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  auto img = ImageHandle::from_rgba(2, 2, px);
+  ASSERT_TRUE(img.has_value());
+  TextEngine text;
+  Renderer r(text, 40, 40);
+  r.begin_frame(40, 40, Color::black());
+  r.draw_image(*img, {0, 0, 40, 40}, FilterMethod::Nearest);
+  EXPECT_EQ(r.pixel(5, 5), rgba8(RED));
+  EXPECT_EQ(r.pixel(35, 5), rgba8(GREEN));
+  EXPECT_EQ(r.pixel(5, 35), rgba8(BLUE));
+  EXPECT_EQ(r.pixel(35, 35), rgba8(Color::white()));
+  EXPECT_FALSE(ImageHandle::from_rgba(2, 2, std::vector<std::uint8_t>(15)).has_value());
+  EXPECT_FALSE(ImageHandle::from_rgba(0, 2, {}).has_value());
+  EXPECT_FALSE(ImageHandle::from_rgba(40000, 1, std::vector<std::uint8_t>(160000)).has_value());
+}
+
+TEST(Paths, StrokeAndFill) {
+  TextEngine text;
+  Renderer r(text, 60, 60);
+  r.begin_frame(60, 60, Color::black());
+  r.stroke_path(Path().circle({30, 30}, 20), RED, 4);
+  r.fill_path(Path().rectangle({25, 25, 10, 10}), BLUE);
+  EXPECT_EQ(r.pixel(50, 30), rgba8(RED));
+  EXPECT_EQ(r.pixel(30, 30), rgba8(BLUE));
+  EXPECT_EQ(r.pixel(40, 40), BLACK8);
+}
+
+}  // namespace
+}  // namespace vantor::ui::test
