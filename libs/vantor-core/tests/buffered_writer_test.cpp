@@ -40,6 +40,7 @@ TEST(BufferedFileWriter, LittleEndianNumbers) {
   w->write_u32(0x03040506);
   w->write_u64(0x0708090A0B0C0D0Eull);
   w->write_f32(1.0f);
+  w->write(nullptr, 0);  // an empty array's data() may be null
   ASSERT_TRUE(w->finish());
   std::vector<unsigned char> expected{0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 0x0E, 0x0D, 0x0C, 0x0B,
                                       0x0A, 0x09, 0x08, 0x07, 0x00, 0x00, 0x80, 0x3F};

@@ -34,6 +34,7 @@ class BufferedFileWriter {
   // Appends `size` bytes; on a failure the error is kept for `finish`.
   void write(const void* data, std::size_t size) {
     if (size <= WRITER_BUFFER_SIZE - used_) {
+      if (size == 0) return;  // `data` may be null then (an empty array's data())
       std::memcpy(buffer_.get() + used_, data, size);
       used_ += size;
       return;
