@@ -289,6 +289,14 @@ std::vector<std::uint8_t> Renderer::to_rgba() const {
   return out;
 }
 
+const unsigned char* Renderer::raw_pixels() const {
+  auto* s = static_cast<cairo_surface_t*>(surface_);
+  cairo_surface_flush(s);
+  return cairo_image_surface_get_data(s);
+}
+
+int Renderer::stride() const { return cairo_image_surface_get_stride(static_cast<cairo_surface_t*>(surface_)); }
+
 Result<void> Renderer::save_png(const std::filesystem::path& path) const {
   auto* s = static_cast<cairo_surface_t*>(surface_);
   cairo_surface_flush(s);

@@ -20,6 +20,15 @@ struct Msg {
 
 using E = Element<Msg>;
 
+// A key press of a character key (or of a named key when `named` is given).
+inline Event key_press(const std::string& character, keyboard::Named named = keyboard::Named::None) {
+  keyboard::KeyPressed k;
+  k.key.named = named;
+  k.key.character = character;
+  k.text = character;
+  return Event(keyboard::Event(std::move(k)));
+}
+
 // Lays `root` out in a window of `size` with a fresh tree; returns the root node.
 inline Node layout_of(Element<Msg>& root, TextEngine& text, Size size, Tree* keep = nullptr) {
   Tree local = Tree::make(root.widget());

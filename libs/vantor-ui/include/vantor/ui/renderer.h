@@ -96,6 +96,9 @@ class Renderer {
   Result<void> save_png(const std::filesystem::path& path) const;
   // Cairo surface of the frame (a cairo_surface_t*), for presenting.
   void* surface() const { return surface_; }
+  // The frame's pixels as 32-bit premultiplied ARGB words, `stride` bytes a row.
+  const unsigned char* raw_pixels() const;
+  int stride() const;
 
  private:
   void apply_path(const Path& path);

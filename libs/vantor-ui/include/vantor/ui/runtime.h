@@ -90,24 +90,28 @@ class Runtime {
   }
 
   // One turn of the loop: waits for events up to `deadline` (none: no limit), handles them and
-  // every message that arrived, then draws the windows whose redraw is due.
-  void step(std::optional<Instant> deadline) {
+  // every message that arrived, then draws the windows whose redraw is due. Returns whether it
+  // found anything to do.
+  bool step(std::optional<Instant> deadline) {
     std::vector<BackendEvent> events = backend_.wait(deadline);
     std::vector<M> messages;
     for (auto& e : events) handle_event(e, messages);
     collect_inbox(messages);
+    bool worked = !events.empty() || !messages.empty();
     if (!messages.empty()) run_batch(messages);
-    draw_due(messages);
+    worked |= draw_due(messages);
     if (!messages.empty()) run_batch(messages);
+    return worked;
   }
 
   // Steps without waiting until nothing is pending: no queued events or messages, no deferred
   // work in flight, no redraw due now. Waits (really) for deferred work in flight.
   void run_until_idle(std::size_t max_steps = 10000) {
     for (std::size_t i = 0; i < max_steps && !exited_; ++i) {
-      step(backend_.now());
-      if (!busy()) return;
-      if (in_flight_.load() > 0 && !due_now()) step(std::nullopt);
+      bool worked = step(backend_.now());
+      if (worked || due_now()) continue;
+      if (in_flight_.load() == 0) return;
+      step(std::nullopt);
     }
   }
 
@@ -174,7 +178,6 @@ class Runtime {
       if (w.redraw.due(now)) return true;
     return false;
   }
-  bool busy() { return in_flight_.load() > 0 || due_now(); }
 
   void collect_inbox(std::vector<M>& out) {
     while (auto m = inbox_rx_.try_recv()) out.push_back(std::move(*m));
@@ -328,15 +331,18 @@ class Runtime {
     update_cursor(w);
   }
 
-  void draw_due(std::vector<M>& out) {
+  bool draw_due(std::vector<M>& out) {
     Instant now = backend_.now();
+    bool drew = false;
     for (auto& [id, w] : windows_) {
       if (!w.redraw.due(now) || !w.root) continue;
+      drew = true;
       w.redraw = RedrawRequest::wait();
       // Animated widgets step on the redraw event before the frame is drawn.
       deliver(w, Event(window::Event(window::RedrawRequested{now})), out);
       draw(w);
     }
+    return drew;
   }
 
   void draw(UiWindow& w) {

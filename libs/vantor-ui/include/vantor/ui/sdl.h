@@ -1,0 +1,44 @@
+#pragma once
+// The SDL backend: real windows, input, clipboard, cursors and wake-ups through SDL2.
+//
+// Frames are presented by copying the Cairo frame onto the window's SDL surface (no GPU).
+// Limits: one scale factor of 1 (no high-DPI scaling); the main thread only, except `wake`.
+// A window whose settings close it on request is closed by the backend on a close request:
+// CloseRequested then Closed are delivered.
+
+#include <map>
+#include <memory>
+
+#include "vantor/ui/backend.h"
+
+namespace vantor::ui {
+
+class SdlBackend final : public Backend {
+ public:
+  // Initialises SDL's video and event subsystems.
+  static Result<std::unique_ptr<SdlBackend>> create();
+  ~SdlBackend() override;
+
+  Result<void> open_window(WindowId id, const WindowSettings& settings, const std::string& title) override;
+  void close_window(WindowId id) override;
+  void set_mode(WindowId id, WindowMode mode) override;
+  void set_title(WindowId id, const std::string& title) override;
+  void set_cursor(WindowId id, Interaction interaction) override;
+  NativeHandle native_handle(WindowId id) override;
+  Size window_size(WindowId id) override;
+  void present(WindowId id, const Renderer& frame) override;
+  Clipboard& clipboard() override;
+  Instant now() override { return Clock::now(); }
+  std::vector<BackendEvent> wait(std::optional<Instant> deadline) override;
+  void wake() override;
+
+  // The window's position on the screen (its client area), for tests.
+  Point window_position(WindowId id);
+
+ private:
+  SdlBackend() = default;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantor::ui
