@@ -1,0 +1,8 @@
+# GDeflate decoding speed: a Google Benchmark program (mixed corpus, largest reference vector,
+# memcpy of the same sizes) and a small tool that measures any tile-stream file.
+vantor_bench(gdeflate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gdeflate_bench.cpp
+             DEPS gdeflate gdeflate-test-encoder)
+target_compile_definitions(gdeflate_bench PRIVATE
+  GDEFLATE_VECTORS_DIR="${PROJECT_SOURCE_DIR}/tests/data/gdeflate")
+vantor_bench(gdeflate_decode SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gdeflate_decode.cpp
+             DEPS gdeflate PLAIN)

@@ -1,0 +1,131 @@
+// GDeflate decoding, one thread: a 64 MiB mixed corpus made by the test encoder, the largest
+// reference vector, and memcpy of the same sizes for scale. Counters report output bytes/s.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "gdeflate/gdeflate.h"
+#include "gdeflate_corpus.h"
+#include "gdeflate_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// 64 MiB of mixed content: text, vertex-like records, random bytes, zeros and ramps.
+Bytes make_mixed_corpus(std::size_t size) {
+  Bytes out;
+  out.reserve(size);
+  std::mt19937 rng(2026);
+  static const char* words[] = {"the ", "reaver ", "lantern ", "of ", "dusk ", "gate ", "hollow ", "vessel ",
+                                "ash ", "crown ", "and ", "bone ", "mire ", "spire ", "wyrm ", "oath "};
+  while (out.size() < size) {
+    const std::size_t chunk = 4096 + rng() % 60000;
+    switch (rng() % 5) {
+      case 0:
+      case 1:
+        for (std::size_t n = 0; n < chunk;) {
+          const char* w = words[rng() % 16];
+          const std::size_t len = std::strlen(w);
+          out.insert(out.end(), w, w + len);
+          n += len;
+        }
+        break;
+      case 2:
+        for (std::size_t n = 0; n < chunk; n += 16) {
+          const float v[3] = {static_cast<float>(rng() % 1000) * 0.01f, static_cast<float>(n % 977) * 0.5f, 1.0f};
+          const std::uint16_t idx[2] = {static_cast<std::uint16_t>(n / 16), static_cast<std::uint16_t>(n / 16 + 1)};
+          out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(v), reinterpret_cast<const std::uint8_t*>(v) + 12);
+          out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(idx), reinterpret_cast<const std::uint8_t*>(idx) + 4);
+        }
+        break;
+      case 3:
+        for (std::size_t n = 0; n < chunk / 4; ++n) out.push_back(static_cast<std::uint8_t>(rng()));
+        break;
+      default:
+        out.insert(out.end(), chunk / 2, 0);
+        for (std::size_t n = 0; n < chunk / 2; ++n) out.push_back(static_cast<std::uint8_t>(n % 64));
+        break;
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+struct Stream {
+  Bytes stream;
+  std::size_t size = 0;
+};
+
+const Stream& mixed_stream() {
+  static const Stream s = [] {
+    const Bytes data = make_mixed_corpus(64u << 20);
+    gdeflate_test::StreamOptions options;
+    options.kind = gdeflate_test::BlockKind::Dynamic;
+    options.block_bytes = 16384;
+    return Stream{gdeflate_test::encode_tile_stream(data, options), data.size()};
+  }();
+  return s;
+}
+
+Bytes read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot open " + path);
+  return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+const Stream& largest_vector() {
+  static const Stream s = [] {
+    const std::string base = std::string(GDEFLATE_VECTORS_DIR) + "/tiles_block_types_l9";
+    return Stream{read_file(base + ".gdf"), read_file(base + ".bin").size()};
+  }();
+  return s;
+}
+
+void decode(benchmark::State& state, const Stream& s) {
+  const auto pages = gdeflate_bench::cut_pages(s.stream);
+  Bytes out(s.size);
+  Decompressor* d = gdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    const auto r = gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), nullptr);
+    if (r != GDEFLATE_SUCCESS) {
+      state.SkipWithError("decode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  gdeflate_free_decompressor(d);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size));
+  state.counters["ratio"] = static_cast<double>(s.size) / static_cast<double>(s.stream.size());
+}
+
+void copy(benchmark::State& state, std::size_t size) {
+  Bytes src(size, 1), dst(size);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), size);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void BM_DecodeMixedCorpus64MiB(benchmark::State& state) { decode(state, mixed_stream()); }
+void BM_MemcpyMixedCorpus64MiB(benchmark::State& state) { copy(state, mixed_stream().size); }
+void BM_DecodeLargestVector(benchmark::State& state) { decode(state, largest_vector()); }
+void BM_MemcpyLargestVector(benchmark::State& state) { copy(state, largest_vector().size); }
+
+BENCHMARK(BM_DecodeMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeLargestVector)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyLargestVector)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
