@@ -1,0 +1,130 @@
+// The skin of one mesh in the FBX scene: skin deformer, bind pose and one cluster per bone.
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "model_file_type_fbx_nodes.h"
+#include "vantor/model/model_file_type_fbx.h"
+
+namespace vantor::model::fbx_nodes {
+
+namespace {
+
+// The vertices and summed weights of one bone, in ascending vertex order.
+struct ClusterWeights {
+  std::uint16_t bone = 0;
+  std::vector<std::int32_t> vertices;
+  std::vector<double> weights;
+};
+
+// Folds the influences of one vertex by bone, adding weights in influence order (the same sums
+// as Vertex::weights_by_bone), without allocating per vertex.
+struct BoneSum {
+  std::uint16_t bone;
+  float weight;
+};
+
+}  // namespace
+
+Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh_index, std::int64_t geometry_id,
+                            std::int64_t mesh_model_id, const Skeleton& skeleton,
+                            const std::vector<std::int64_t>& bone_model_ids) {
+  FbxNode& objects = doc.objects();
+  FbxNode& skin = objects.create_child("Deformer");
+  const std::int64_t skin_id = skin.add_object_id();
+  add_text(skin, object_name(fmt::format("VantorMesh{}", mesh_index), "Deformer"));
+  add_text(skin, "Skin");
+  add_int_child(skin, "Version", 101);
+  skin.create_child("Link_DeformAcuracy").create_property('D').push_f64(50.0);
+  connect(doc, skin_id, geometry_id);
+
+  // Gather the weights: one pass over the vertices, so each cluster's lists come out sorted.
+  const VertexBuffer& vb = mesh.vertices;
+  const std::size_t count = vb.len();
+  const std::size_t influences = vb.maximum_influence;
+  std::vector<ClusterWeights> clusters;
+  std::vector<std::int32_t> cluster_of(65536, -1);  // bone -> index into clusters
+  std::vector<BoneSum> sums;
+  sums.reserve(influences);
+  for (std::size_t v = 0; v < count; ++v) {
+    const Vertex vertex = vb.vertex(v);
+    sums.clear();
+    for (std::size_t j = 0; j < influences; ++j) {
+      const VertexWeight w = vertex.weight(j);
+      auto it = std::find_if(sums.begin(), sums.end(), [&](const BoneSum& s) { return s.bone == w.bone; });
+      if (it == sums.end()) {
+        sums.push_back({w.bone, 0.0f + w.value});
+      } else {
+        it->weight += w.value;
+      }
+    }
+    for (const BoneSum& s : sums) {
+      std::int32_t& slot = cluster_of[s.bone];
+      if (slot < 0) {
+        slot = static_cast<std::int32_t>(clusters.size());
+        clusters.push_back({s.bone, {}, {}});
+      }
+      clusters[static_cast<std::size_t>(slot)].vertices.push_back(static_cast<std::int32_t>(v));
+      clusters[static_cast<std::size_t>(slot)].weights.push_back(static_cast<double>(s.weight));
+    }
+  }
+  std::sort(clusters.begin(), clusters.end(), [](const auto& a, const auto& b) { return a.bone < b.bone; });
+
+  // The bind pose holds every influencing bone and all of their ancestors.
+  const std::size_t bone_count = skeleton.bones.size();
+  std::set<std::uint16_t> pose_bones;
+  for (const ClusterWeights& c : clusters) {
+    if (c.bone >= bone_count)
+      return fail(ErrorKind::InvalidFormat, c.bone, fmt::format("fbx: influence of mesh {} names no bone", mesh_index));
+    pose_bones.insert(c.bone);
+    std::int32_t p = skeleton.bones[c.bone].parent;
+    for (std::size_t steps = 0; p >= 0; ++steps) {
+      if (static_cast<std::size_t>(p) >= bone_count || steps >= bone_count)
+        return fail(ErrorKind::InvalidFormat, static_cast<std::uint64_t>(p),
+                    fmt::format("fbx: ancestor of bone {} names no bone", c.bone));
+      pose_bones.insert(static_cast<std::uint16_t>(p));
+      p = skeleton.bones[static_cast<std::size_t>(p)].parent;
+    }
+  }
+  for (std::uint16_t b : pose_bones) {
+    if (b >= bone_model_ids.size())
+      return fail(ErrorKind::InvalidFormat, b, fmt::format("fbx: bone {} of mesh {} has no model", b, mesh_index));
+  }
+
+  FbxNode& pose = objects.create_child("Pose");
+  pose.add_object_id();
+  add_text(pose, object_name("Pose", fmt::format("skinCluster{}", mesh_index + 1)));
+  add_text(pose, "BindPose");
+  add_text_child(pose, "Type", "BindPose");
+  add_int_child(pose, "Version", 100);
+  add_int_child(pose, "NbPoseNodes", static_cast<std::int32_t>(pose_bones.size() + 1));
+  for (std::uint16_t b : pose_bones) {
+    FbxNode& node = pose.create_child("PoseNode");
+    node.create_child("Node").create_property('L').push_i64(bone_model_ids[b]);
+    add_matrix_child(node, "Matrix", fbx_bone_matrix(skeleton.bones[b]));
+  }
+  FbxNode& mesh_node = pose.create_child("PoseNode");
+  mesh_node.create_child("Node").create_property('L').push_i64(mesh_model_id);
+  add_matrix_child(mesh_node, "Matrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+
+  for (const ClusterWeights& c : clusters) {
+    FbxNode& cluster = objects.create_child("Deformer");
+    const std::int64_t cluster_id = cluster.add_object_id();
+    add_text(cluster, object_name(fmt::format("VantorMesh{}_Bone{}", mesh_index, c.bone), "SubDeformer"));
+    add_text(cluster, "Cluster");
+    add_int_child(cluster, "Version", 100);
+    cluster.create_child("Indexes").create_property('i').append_i32(c.vertices);
+    cluster.create_child("Weights").create_property('d').append_f64(c.weights);
+    const std::array<float, 16> m = fbx_bone_matrix(skeleton.bones[c.bone]);
+    add_matrix_child(cluster, "Transform", fbx_matrix_inverse(m));
+    add_matrix_child(cluster, "TransformLink", m);
+    connect(doc, cluster_id, skin_id);
+    connect(doc, bone_model_ids[c.bone], cluster_id);
+  }
+  return {};
+}
+
+}  // namespace vantor::model::fbx_nodes
