@@ -1,0 +1,71 @@
+#pragma once
+// The preview's two cameras: an orbit camera with a perspective projection (models and the
+// empty scene) and a fixed orthographic camera that scales and centres an image. Matrices are
+// 4 x 4 floats stored column by column, as the preview shader reads them; all arithmetic is
+// 32-bit float. The input rules that move the orbit camera (orbit, dolly, pan) live here too,
+// as pure functions of the camera and its target.
+
+#include <array>
+#include <cstdint>
+
+#include "vantor/model/math.h"
+
+namespace vantor::viewport {
+
+using vantor::model::Vector3;
+
+// Column-major 4 x 4 matrix: element (row r, column c) is at index c * 4 + r.
+using Mat4 = std::array<float, 16>;
+
+inline constexpr Mat4 MAT4_IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+enum class CameraMode : std::uint32_t { Perspective = 0, Orthographic = 1 };
+
+// The orbit camera; its target is kept in the camera uniform's `target_c`.
+struct Camera {
+  float azimuth = 1.5707964f;  // about the vertical axis through the target, radians
+  float polar = 1.4137167f;    // from +Y, radians (0.45 pi)
+  float distance = 100.0f;     // target to eye
+  float up_sign = 1.0f;        // sign of the up vector's Y, +1 or -1
+
+  friend bool operator==(const Camera&, const Camera&) = default;
+};
+
+// Lengths at or below this are not normalised.
+inline constexpr float NORMALIZE_EPSILON = 1.1920929e-7f;
+inline constexpr float NEAR_PLANE = 0.1f;
+
+// target + distance * (sin polar sin azimuth, cos polar, sin polar cos azimuth).
+Vector3 eye_position(const Camera& camera, Vector3 target) noexcept;
+
+// The symmetric perspective projection: 65 degree vertical field of view, aspect W / H, near
+// 0.1, far `far_clip`; the near plane maps to depth -1 and the far plane to 1.
+Mat4 perspective_projection(float width, float height, float far_clip) noexcept;
+// Maps x 0..W to -1..1, y 0..H to 1..-1 and z 1..-1 to depth 0..1.
+Mat4 orthographic_projection(float width, float height) noexcept;
+// Scales image pixel coordinates by `scale`, flattens z, and centres the scaled image.
+Mat4 image_view_matrix(float width, float height, float image_width, float image_height, float scale) noexcept;
+// The right-handed look-at matrix from `eye` towards `target` with up (0, up_sign, 0).
+Mat4 look_at_view(Vector3 eye, Vector3 target, float up_sign) noexcept;
+
+// The general inverse by cofactors; a singular matrix gives non-finite entries (not checked).
+Mat4 mat4_inverse(const Mat4& m) noexcept;
+
+// The model matrix that stands a model with the given up axis upright (+Y up).
+Mat4 up_axis_matrix(vantor::model::Axis axis) noexcept;
+
+// The zoom in percent (at most 100) that fits an iw x ih image into a W x H viewport; a zero
+// image side counts as fitting any viewport.
+std::uint32_t fit_zoom(float width, float height, float image_width, float image_height) noexcept;
+
+// Orbit by a cursor movement: azimuth and polar angles change by dx / 200 and dy / 200; the
+// polar angle stays in -2 pi ..= pi and `up_sign` flips when the eye passes over a pole.
+void orbit(Camera& camera, float dx, float dy) noexcept;
+// Moves the eye towards the target by `amount` (distance += amount), then applies the
+// dolly-through rule: at distance <= 0 the target moves 30 units forward and the distance
+// becomes 30.
+void dolly(Camera& camera, Vector3& target, float amount) noexcept;
+// Moves the target across the view plane, faster the further the eye is.
+void pan(Camera& camera, Vector3& target, float dx, float dy) noexcept;
+
+}  // namespace vantor::viewport

@@ -1,0 +1,178 @@
+#include "vantor/viewport/viewport_camera.h"
+
+#include <cmath>
+
+namespace vantor::viewport {
+namespace {
+
+Vector3 sub(Vector3 a, Vector3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 add(Vector3 a, Vector3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector3 mul(Vector3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vector3 cross(Vector3 a, Vector3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// Divides by the length only when it exceeds the epsilon.
+Vector3 normalize_or_keep(Vector3 v) {
+  const float length = std::sqrt(dot(v, v));
+  return length > NORMALIZE_EPSILON ? mul(v, 1.0f / length) : v;
+}
+Vector3 direction(const Camera& c) {
+  return {std::sin(c.polar) * std::sin(c.azimuth), std::cos(c.polar), std::sin(c.polar) * std::cos(c.azimuth)};
+}
+
+constexpr float PI = 3.1415927f;
+constexpr float TWO_PI = 6.2831855f;
+
+}  // namespace
+
+Vector3 eye_position(const Camera& camera, Vector3 target) noexcept {
+  return add(target, mul(direction(camera), camera.distance));
+}
+
+Mat4 perspective_projection(float width, float height, float far_clip) noexcept {
+  constexpr float top = 0.06370703f;  // 0.1 * tan(32.5 degrees)
+  const float right = (width / height) * top;
+  const float f = far_clip;
+  Mat4 m{};
+  m[0] = 0.2f / (right + right);
+  m[5] = 1.5696855f;  // 0.2 / (2 * top)
+  m[8] = (right - right) / (right + right);
+  m[10] = -(f + 0.1f) / (f - 0.1f);
+  m[11] = -1.0f;
+  m[14] = (2.0f * f * -0.1f) / (f - 0.1f);
+  return m;
+}
+
+Mat4 orthographic_projection(float width, float height) noexcept {
+  Mat4 m{};
+  m[0] = 2.0f / width;
+  m[5] = 2.0f / (0.0f - height);
+  m[10] = -0.5f;
+  m[12] = width / (0.0f - width);
+  m[13] = height / height;
+  m[14] = 0.5f;
+  m[15] = 1.0f;
+  return m;
+}
+
+Mat4 image_view_matrix(float width, float height, float image_width, float image_height, float scale) noexcept {
+  Mat4 m{};
+  m[0] = scale;
+  m[5] = scale;
+  m[12] = (width - image_width * scale) * 0.5f;
+  m[13] = (height - image_height * scale) * 0.5f;
+  m[15] = 1.0f;
+  return m;
+}
+
+Mat4 look_at_view(Vector3 eye, Vector3 target, float up_sign) noexcept {
+  const Vector3 b = normalize_or_keep(sub(eye, target));
+  const Vector3 s = normalize_or_keep(cross(Vector3{0.0f, up_sign, 0.0f}, b));
+  const Vector3 u = cross(b, s);
+  return {s.x, u.x, b.x, 0.0f,  //
+          s.y, u.y, b.y, 0.0f,  //
+          s.z, u.z, b.z, 0.0f,  //
+          -dot(s, eye), -dot(u, eye), -dot(b, eye), 1.0f};
+}
+
+Mat4 mat4_inverse(const Mat4& m) noexcept {
+  // Adjugate over determinant; the formula holds for either storage order.
+  Mat4 inv;
+  inv[0] = m[5] * m[10] * m[15] - m[5] * m[11] * m[14] - m[9] * m[6] * m[15] + m[9] * m[7] * m[14] +
+           m[13] * m[6] * m[11] - m[13] * m[7] * m[10];
+  inv[4] = -m[4] * m[10] * m[15] + m[4] * m[11] * m[14] + m[8] * m[6] * m[15] - m[8] * m[7] * m[14] -
+           m[12] * m[6] * m[11] + m[12] * m[7] * m[10];
+  inv[8] = m[4] * m[9] * m[15] - m[4] * m[11] * m[13] - m[8] * m[5] * m[15] + m[8] * m[7] * m[13] +
+           m[12] * m[5] * m[11] - m[12] * m[7] * m[9];
+  inv[12] = -m[4] * m[9] * m[14] + m[4] * m[10] * m[13] + m[8] * m[5] * m[14] - m[8] * m[6] * m[13] -
+            m[12] * m[5] * m[10] + m[12] * m[6] * m[9];
+  inv[1] = -m[1] * m[10] * m[15] + m[1] * m[11] * m[14] + m[9] * m[2] * m[15] - m[9] * m[3] * m[14] -
+           m[13] * m[2] * m[11] + m[13] * m[3] * m[10];
+  inv[5] = m[0] * m[10] * m[15] - m[0] * m[11] * m[14] - m[8] * m[2] * m[15] + m[8] * m[3] * m[14] +
+           m[12] * m[2] * m[11] - m[12] * m[3] * m[10];
+  inv[9] = -m[0] * m[9] * m[15] + m[0] * m[11] * m[13] + m[8] * m[1] * m[15] - m[8] * m[3] * m[13] -
+           m[12] * m[1] * m[11] + m[12] * m[3] * m[9];
+  inv[13] = m[0] * m[9] * m[14] - m[0] * m[10] * m[13] - m[8] * m[1] * m[14] + m[8] * m[2] * m[13] +
+            m[12] * m[1] * m[10] - m[12] * m[2] * m[9];
+  inv[2] = m[1] * m[6] * m[15] - m[1] * m[7] * m[14] - m[5] * m[2] * m[15] + m[5] * m[3] * m[14] +
+           m[13] * m[2] * m[7] - m[13] * m[3] * m[6];
+  inv[6] = -m[0] * m[6] * m[15] + m[0] * m[7] * m[14] + m[4] * m[2] * m[15] - m[4] * m[3] * m[14] -
+           m[12] * m[2] * m[7] + m[12] * m[3] * m[6];
+  inv[10] = m[0] * m[5] * m[15] - m[0] * m[7] * m[13] - m[4] * m[1] * m[15] + m[4] * m[3] * m[13] +
+            m[12] * m[1] * m[7] - m[12] * m[3] * m[5];
+  inv[14] = -m[0] * m[5] * m[14] + m[0] * m[6] * m[13] + m[4] * m[1] * m[14] - m[4] * m[2] * m[13] -
+            m[12] * m[1] * m[6] + m[12] * m[2] * m[5];
+  inv[3] = -m[1] * m[6] * m[11] + m[1] * m[7] * m[10] + m[5] * m[2] * m[11] - m[5] * m[3] * m[10] -
+           m[9] * m[2] * m[7] + m[9] * m[3] * m[6];
+  inv[7] = m[0] * m[6] * m[11] - m[0] * m[7] * m[10] - m[4] * m[2] * m[11] + m[4] * m[3] * m[10] +
+           m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
+  inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
+            m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
+  inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
+            m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+  const float det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
+  for (float& v : inv) v /= det;
+  return inv;
+}
+
+Mat4 up_axis_matrix(vantor::model::Axis axis) noexcept {
+  switch (axis) {
+    case vantor::model::Axis::X:
+      return {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    case vantor::model::Axis::Z:
+      return {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    case vantor::model::Axis::Y:
+      break;
+  }
+  return MAT4_IDENTITY;
+}
+
+std::uint32_t fit_zoom(float width, float height, float image_width, float image_height) noexcept {
+  // fmin drops a NaN side (0 / 0) in favour of the other ratio.
+  const float ratio = std::fmin(width / image_width, height / image_height);
+  const float percent = ratio * 100.0f;
+  std::uint32_t zoom;
+  if (!(percent > 0.0f)) {
+    zoom = 0;  // negative or NaN
+  } else if (percent > 4294967040.0f) {
+    zoom = 4294967295u;
+  } else {
+    zoom = static_cast<std::uint32_t>(percent);
+  }
+  return zoom < 100u ? zoom : 100u;
+}
+
+void orbit(Camera& c, float dx, float dy) noexcept {
+  c.azimuth = c.up_sign > 0.0f ? c.azimuth + dx / 200.0f : c.azimuth - dx / 200.0f;
+  c.polar = c.polar + dy / 200.0f;
+  if (c.polar > PI) {
+    c.polar -= TWO_PI;
+  } else if (c.polar < -TWO_PI) {
+    c.polar += TWO_PI;
+  }
+  const bool upright = (c.polar > 0.0f && c.polar < PI) || (c.polar > -TWO_PI && c.polar < -PI);
+  c.up_sign = upright ? 1.0f : -1.0f;
+}
+
+void dolly(Camera& c, Vector3& target, float amount) noexcept {
+  c.distance = c.distance + amount;
+  if (c.distance <= 0.0f) {
+    c.distance = 30.0f;
+    const Vector3 eye = add(target, mul(direction(c), 30.0f));
+    const Vector3 forward = normalize_or_keep(sub(target, eye));
+    target = add(target, mul(forward, 30.0f));
+  }
+}
+
+void pan(Camera& c, Vector3& target, float dx, float dy) noexcept {
+  const float px = dx * 0.1f;
+  const float py = dy * 0.1f;
+  const Vector3 eye = eye_position(c, target);
+  const Vector3 f = normalize_or_keep(sub(target, eye));
+  const Vector3 r = cross(f, Vector3{0.0f, c.up_sign, 0.0f});
+  const Vector3 v = cross(f, r);
+  target = add(target, mul(add(mul(r, px), mul(v, py)), c.distance * 0.01f));
+}
+
+}  // namespace vantor::viewport
