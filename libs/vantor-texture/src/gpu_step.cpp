@@ -1,13 +1,19 @@
 #include "gpu_step.h"
 
+#include "vantor/gpu/gpu_instance.h"
+#include "vantor/texture/gpu_converter.h"
+
 namespace vantor::texture {
 
-// No GPU converter is linked into this build yet: every GPU conversion is refused cleanly.
 TextureResult<std::vector<std::uint8_t>> convert_frame_on_gpu(
-    const ConvertOptions& /*options*/, GpuTextureFormat /*source*/, GpuTextureFormat /*target*/,
-    ImageFormat target_format, std::uint32_t /*width*/, std::uint32_t /*height*/,
-    std::span<const std::uint8_t> /*frame*/) {
-  return fail(TextureError::unsupported_format(target_format, "GPU conversion is not available"));
+    const ConvertOptions& options, GpuTextureFormat source, GpuTextureFormat target,
+    ImageFormat target_format, std::uint32_t width, std::uint32_t height,
+    std::span<const std::uint8_t> frame) {
+  // The first GPU conversion of the process makes the device; without one the conversion is refused.
+  auto gpu = gpu::GpuInstance::get();
+  if (!gpu) return fail(TextureError::unsupported_format(target_format, "no GPU: " + gpu.error().describe()));
+  const GpuConverter converter{**gpu, options, source, target, width, height, target_format};
+  return converter.convert(frame);
 }
 
 }  // namespace vantor::texture

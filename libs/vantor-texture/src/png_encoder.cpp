@@ -1,0 +1,336 @@
+#include "png_encoder.h"
+
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <cstring>
+#include <new>
+
+#include <fmt/format.h>
+
+namespace vantor::texture {
+namespace {
+
+constexpr std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::size_t IDAT_SIZE = std::size_t{1} << 20;
+constexpr std::uint32_t PNG_MAX_SIDE = 0x7FFFFFFFu;
+// Filtered data above this order-0 entropy (bits a byte) is mostly noise: LZ matching finds
+// little in it, so a fast Huffman-dominated coder gives about the same size several times faster.
+constexpr double NOISY_ENTROPY = 3.5;
+
+PngEncoderError refused(std::string message) { return PngEncoderError{std::move(message), false, {}}; }
+PngEncoderError io_failure(vantor::Error e) {
+  return PngEncoderError{e.message(), true, std::move(e)};
+}
+
+void put_u32be(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+// One chunk: length, type, data, CRC of type and data.
+PngResult<void> write_chunk(ByteWriter& writer, const char (&type)[5],
+                            std::span<const std::uint8_t> data) {
+  std::uint8_t head[8];
+  put_u32be(head, static_cast<std::uint32_t>(data.size()));
+  std::memcpy(head + 4, type, 4);
+  std::uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+  if (!data.empty()) crc = libdeflate_crc32(crc, data.data(), data.size());
+  std::uint8_t tail[4];
+  put_u32be(tail, crc);
+  if (auto r = writer.write(head, 8); !r) return std::unexpected(io_failure(r.error()));
+  if (!data.empty()) {
+    if (auto r = writer.write(data); !r) return std::unexpected(io_failure(r.error()));
+  }
+  if (auto r = writer.write(tail, 4); !r) return std::unexpected(io_failure(r.error()));
+  return {};
+}
+
+struct CompressorDeleter {
+  void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
+};
+
+// Sum of the filtered bytes read as signed values (the usual filter-choice heuristic).
+inline std::uint64_t abs_sum(const std::uint8_t* p, std::size_t n) {
+  std::uint64_t sum = 0;
+  std::uint32_t part = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t end = std::min(n, i + 8192);  // 8192 x 128 stays within 32 bits
+    part = 0;
+    for (; i < end; ++i) {
+      const std::int8_t v = static_cast<std::int8_t>(p[i]);
+      part += static_cast<std::uint8_t>(v < 0 ? -v : v);
+    }
+    sum += part;
+  }
+  return sum;
+}
+
+// The zlib stream of `data` at libdeflate level 4 (good ratio on smooth, repetitive data).
+PngResult<std::size_t> compress_libdeflate(const std::vector<std::uint8_t>& data,
+                                           std::vector<std::uint8_t>& out) {
+  std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(4));
+  if (!compressor) return std::unexpected(refused("cannot start the compressor"));
+  try {
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(refused("cannot allocate the compressed buffer"));
+  }
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  if (size == 0) return std::unexpected(refused("compression failed"));
+  return size;
+}
+
+// The zlib stream of `data` with ISA-L's level 1 (fast on noisy data).
+PngResult<std::size_t> compress_isal(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
+  std::vector<std::uint8_t> level_buffer;
+  isal_zstream stream;
+  isal_deflate_init(&stream);
+  try {
+    level_buffer.resize(ISAL_DEF_LVL1_DEFAULT);
+    out.resize(data.size() + data.size() / 16 + 4096);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(refused("cannot allocate the compressed buffer"));
+  }
+  stream.level = 1;
+  stream.level_buf = level_buffer.data();
+  stream.level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
+  stream.gzip_flag = IGZIP_ZLIB;
+  stream.flush = NO_FLUSH;
+  stream.end_of_stream = 0;
+  std::size_t in_pos = 0;
+  std::size_t out_pos = 0;
+  constexpr std::size_t STEP = std::size_t{1} << 30;  // the stream counts in 32 bits
+  for (;;) {
+    if (stream.avail_in == 0 && in_pos < data.size()) {
+      const std::size_t len = std::min(STEP, data.size() - in_pos);
+      stream.next_in = const_cast<std::uint8_t*>(data.data() + in_pos);
+      stream.avail_in = static_cast<std::uint32_t>(len);
+      in_pos += len;
+      stream.end_of_stream = in_pos == data.size() ? 1 : 0;
+    }
+    if (out.size() - out_pos < 4096) {
+      try {
+        out.resize(out.size() + out.size() / 2 + 4096);
+      } catch (const std::bad_alloc&) {
+        return std::unexpected(refused("cannot allocate the compressed buffer"));
+      }
+    }
+    const std::size_t room = std::min(STEP, out.size() - out_pos);
+    stream.next_out = out.data() + out_pos;
+    stream.avail_out = static_cast<std::uint32_t>(room);
+    if (isal_deflate(&stream) != COMP_OK) return std::unexpected(refused("compression failed"));
+    out_pos += room - stream.avail_out;
+    if (stream.internal_state.state == ZSTATE_END) break;
+  }
+  return out_pos;
+}
+
+}  // namespace
+
+double PngEncoder::sampled_entropy() const noexcept {
+  std::uint64_t total = 0;
+  for (std::uint64_t c : histogram_) total += c;
+  if (total == 0) return 0.0;
+  double h = 0.0;
+  for (std::uint64_t c : histogram_) {
+    if (c == 0) continue;
+    const double p = static_cast<double>(c) / static_cast<double>(total);
+    h -= p * std::log2(p);
+  }
+  return h;
+}
+
+PngEncoder::PngEncoder(PngEncoder&&) noexcept = default;
+PngEncoder& PngEncoder::operator=(PngEncoder&&) noexcept = default;
+PngEncoder::~PngEncoder() = default;
+
+PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& header,
+                                        std::span<const PngText> texts) {
+  if (header.width == 0 || header.height == 0) {
+    return std::unexpected(refused(fmt::format("invalid image size {} x {}", header.width, header.height)));
+  }
+  if (header.width > PNG_MAX_SIDE || header.height > PNG_MAX_SIDE) {
+    return std::unexpected(refused(fmt::format("image size {} x {} exceeds PNG limits", header.width, header.height)));
+  }
+  std::uint32_t channels = 0;
+  switch (header.colour_type) {
+    case 0: channels = 1; break;
+    case 4: channels = 2; break;
+    case 6: channels = 4; break;
+    default: return std::unexpected(refused(fmt::format("unsupported colour type {}", header.colour_type)));
+  }
+  const bool depth_ok = header.bit_depth == 8 || header.bit_depth == 16 ||
+                        (header.colour_type == 0 && header.bit_depth == 1);
+  if (!depth_ok) {
+    return std::unexpected(refused(fmt::format("bit depth {} not allowed with colour type {}",
+                                               header.bit_depth, header.colour_type)));
+  }
+  for (const PngText& t : texts) {
+    if (t.keyword.empty() || t.keyword.size() > 79 || t.keyword.find('\0') != std::string_view::npos ||
+        t.text.find('\0') != std::string_view::npos) {
+      return std::unexpected(refused("invalid text chunk"));
+    }
+  }
+
+  PngEncoder encoder;
+  encoder.writer_ = &writer;
+  encoder.height_ = header.height;
+  encoder.row_bytes_ = (std::uint64_t{header.width} * channels * header.bit_depth + 7) / 8;
+  encoder.bpp_ = std::max<std::size_t>(1, channels * header.bit_depth / 8);
+  const std::uint64_t filtered_size = std::uint64_t{header.height} * (encoder.row_bytes_ + 1);
+  try {
+    if (filtered_size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
+    encoder.filtered_.reserve(static_cast<std::size_t>(filtered_size));
+    encoder.previous_.assign(static_cast<std::size_t>(encoder.row_bytes_), 0);
+    encoder.partial_.reserve(static_cast<std::size_t>(encoder.row_bytes_));
+    encoder.scratch_.resize(static_cast<std::size_t>(encoder.row_bytes_) * 4);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(refused(fmt::format("cannot allocate {} bytes for the image", filtered_size)));
+  }
+
+  if (auto r = writer.write(SIGNATURE, sizeof SIGNATURE); !r) return std::unexpected(io_failure(r.error()));
+  std::uint8_t ihdr[13];
+  put_u32be(ihdr, header.width);
+  put_u32be(ihdr + 4, header.height);
+  ihdr[8] = header.bit_depth;
+  ihdr[9] = header.colour_type;
+  ihdr[10] = 0;  // deflate
+  ihdr[11] = 0;  // adaptive filtering
+  ihdr[12] = 0;  // no interlace
+  if (auto r = write_chunk(writer, "IHDR", ihdr); !r) return std::unexpected(r.error());
+  if (header.srgb) {
+    const std::uint8_t intent[1] = {0};  // perceptual
+    if (auto r = write_chunk(writer, "sRGB", intent); !r) return std::unexpected(r.error());
+  }
+  std::vector<std::uint8_t> text;
+  for (const PngText& t : texts) {
+    text.assign(t.keyword.begin(), t.keyword.end());
+    text.push_back(0);
+    text.insert(text.end(), t.text.begin(), t.text.end());
+    if (auto r = write_chunk(writer, "tEXt", text); !r) return std::unexpected(r.error());
+  }
+  return encoder;
+}
+
+namespace {
+
+// The four predicting filters of one row at once. Written without branches so that the
+// compiler vectorizes the loop; `bpp` bytes to the left is the pixel before.
+void filter_candidates(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                       std::size_t n, std::size_t bpp, std::uint8_t* __restrict sub,
+                       std::uint8_t* __restrict upf, std::uint8_t* __restrict avg,
+                       std::uint8_t* __restrict pae) {
+  const std::size_t head = std::min(bpp, n);
+  for (std::size_t i = 0; i < head; ++i) {
+    sub[i] = row[i];
+    upf[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+    avg[i] = static_cast<std::uint8_t>(row[i] - (up[i] >> 1));
+    pae[i] = static_cast<std::uint8_t>(row[i] - up[i]);  // Paeth of (0, up, 0) is up
+  }
+  for (std::size_t i = head; i < n; ++i) {
+    const std::int16_t a = row[i - bpp];
+    const std::int16_t b = up[i];
+    const std::int16_t c = up[i - bpp];
+    const std::int16_t x = row[i];
+    sub[i] = static_cast<std::uint8_t>(x - a);
+    upf[i] = static_cast<std::uint8_t>(x - b);
+    avg[i] = static_cast<std::uint8_t>(x - ((a + b) >> 1));
+    const std::int16_t pa = static_cast<std::int16_t>(b > c ? b - c : c - b);
+    const std::int16_t pb = static_cast<std::int16_t>(a > c ? a - c : c - a);
+    const std::int16_t pcv = static_cast<std::int16_t>(a + b - 2 * c);
+    const std::int16_t pc = static_cast<std::int16_t>(pcv < 0 ? -pcv : pcv);
+    const std::int16_t bc = pb <= pc ? b : c;
+    const std::int16_t pred = (pa <= pb && pa <= pc) ? a : bc;
+    pae[i] = static_cast<std::uint8_t>(x - pred);
+  }
+}
+
+}  // namespace
+
+void PngEncoder::filter_row(const std::uint8_t* row) {
+  const std::size_t n = static_cast<std::size_t>(row_bytes_);
+  std::uint8_t* sub = scratch_.data();
+  std::uint8_t* upf = sub + n;
+  std::uint8_t* avg = upf + n;
+  std::uint8_t* pae = avg + n;
+  filter_candidates(row, previous_.data(), n, bpp_, sub, upf, avg, pae);
+  const std::uint8_t* candidates[5] = {row, sub, upf, avg, pae};
+  std::uint64_t best = abs_sum(row, n);
+  std::uint8_t best_filter = 0;
+  for (std::uint8_t f = 1; f < 5; ++f) {
+    const std::uint64_t s = abs_sum(candidates[f], n);
+    if (s < best) {
+      best = s;
+      best_filter = f;
+    }
+  }
+  filtered_.push_back(best_filter);
+  filtered_.insert(filtered_.end(), candidates[best_filter], candidates[best_filter] + n);
+  if (rows_done_ % SAMPLE_EVERY == 0) {
+    const std::uint8_t* chosen = candidates[best_filter];
+    for (std::size_t i = 0; i < n; ++i) ++histogram_[chosen[i]];
+  }
+  std::memcpy(previous_.data(), row, n);
+  ++rows_done_;
+}
+
+PngResult<void> PngEncoder::write(std::span<const std::uint8_t> bytes) {
+  if (finished_) return std::unexpected(refused("write after finish"));
+  const std::size_t n = static_cast<std::size_t>(row_bytes_);
+  const std::uint64_t remaining = (std::uint64_t{height_} - rows_done_) * row_bytes_ - partial_.size();
+  if (bytes.size() > remaining) return std::unexpected(refused("more image data than the header promises"));
+  std::size_t pos = 0;
+  if (!partial_.empty()) {
+    const std::size_t take = std::min(bytes.size(), n - partial_.size());
+    partial_.insert(partial_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+    pos = take;
+    if (partial_.size() < n) return {};
+    filter_row(partial_.data());
+    partial_.clear();
+  }
+  while (bytes.size() - pos >= n) {
+    filter_row(bytes.data() + pos);
+    pos += n;
+  }
+  partial_.insert(partial_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
+  return {};
+}
+
+PngResult<void> PngEncoder::finish() {
+  if (finished_) return std::unexpected(refused("finished twice"));
+  finished_ = true;
+  if (rows_done_ != height_ || !partial_.empty()) {
+    return std::unexpected(refused(fmt::format("image data ended after {} of {} rows", rows_done_, height_)));
+  }
+  std::vector<std::uint8_t> compressed;
+  std::size_t size = 0;
+  if (sampled_entropy() > NOISY_ENTROPY) {
+    auto r = compress_isal(filtered_, compressed);
+    if (!r) return std::unexpected(r.error());
+    size = *r;
+  } else {
+    auto r = compress_libdeflate(filtered_, compressed);
+    if (!r) return std::unexpected(r.error());
+    size = *r;
+  }
+  std::vector<std::uint8_t>().swap(filtered_);
+  for (std::size_t pos = 0; pos < size; pos += IDAT_SIZE) {
+    const std::size_t len = std::min(IDAT_SIZE, size - pos);
+    if (auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(compressed.data() + pos, len)); !r) {
+      return r;
+    }
+  }
+  return write_chunk(*writer_, "IEND", {});
+}
+
+}  // namespace vantor::texture

@@ -1,0 +1,88 @@
+#pragma once
+// A fast PNG encoder: signature, IHDR, optional sRGB chunk, tEXt chunks, adaptive row
+// filtering (the filter of least absolute sum per row), one zlib stream cut into IDAT chunks,
+// IEND. The stream is compressed by libdeflate (level 4) when the filtered data is smooth, and
+// by ISA-L's fast level 1 when it is noisy (high byte entropy), where matching gains little.
+//
+// Limits: width and height 1 to 2^31 - 1; the filtered image (height x (row bytes + 1)) is held
+// in memory until `finish`, so memory use is about twice the raw image. No interlacing.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vantor/core/error.h"
+#include "vantor/texture/byte_writer.h"
+
+namespace vantor::texture {
+
+struct PngHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t colour_type = 6;  // 0 grey, 4 grey with alpha, 6 RGB with alpha
+  std::uint8_t bit_depth = 8;    // 1, 8 or 16
+  bool srgb = false;             // writes an sRGB chunk with rendering intent 0
+};
+
+struct PngText {
+  std::string_view keyword;  // 1 to 79 Latin-1 bytes
+  std::string_view text;
+};
+
+// Why the encoder refused or failed; `io` holds the writer's error when `is_io`.
+struct PngEncoderError {
+  std::string message;
+  bool is_io = false;
+  vantor::Error io;
+};
+
+template <class T>
+using PngResult = std::expected<T, PngEncoderError>;
+
+class PngEncoder {
+ public:
+  // Validates the header and writes signature, IHDR, sRGB and the text chunks at once.
+  static PngResult<PngEncoder> start(ByteWriter& writer, const PngHeader& header,
+                                     std::span<const PngText> texts);
+
+  PngEncoder(PngEncoder&&) noexcept;
+  PngEncoder& operator=(PngEncoder&&) noexcept;
+  ~PngEncoder();
+
+  // Bytes of a raw row in this image (packed samples, no filter byte).
+  std::uint64_t row_bytes() const noexcept { return row_bytes_; }
+
+  // Takes pixel bytes, rows top to bottom, in pieces of any size; refuses more bytes than the
+  // header promises.
+  PngResult<void> write(std::span<const std::uint8_t> bytes);
+
+  // Compresses, writes the IDAT chunks and IEND; fails when fewer bytes than promised arrived.
+  PngResult<void> finish();
+
+ private:
+  PngEncoder() = default;
+  void filter_row(const std::uint8_t* row);
+  // Order-0 entropy in bits a byte of the sampled filtered rows.
+  double sampled_entropy() const noexcept;
+
+  static constexpr std::uint32_t SAMPLE_EVERY = 8;  // rows between entropy samples
+
+  ByteWriter* writer_ = nullptr;
+  std::uint32_t height_ = 0;
+  std::uint64_t row_bytes_ = 0;
+  std::size_t bpp_ = 1;          // bytes per complete pixel for filtering (at least 1)
+  std::uint32_t rows_done_ = 0;
+  std::vector<std::uint8_t> filtered_;  // height x (1 + row bytes)
+  std::vector<std::uint8_t> partial_;   // an incomplete row waiting for its rest
+  std::vector<std::uint8_t> previous_;  // the previous raw row (zeros before the first)
+  std::vector<std::uint8_t> scratch_;   // candidate filtered rows
+  std::array<std::uint64_t, 256> histogram_{};  // bytes of the sampled filtered rows
+  bool finished_ = false;
+};
+
+}  // namespace vantor::texture
