@@ -52,9 +52,19 @@ Size HeadlessBackend::window_size(WindowId id) {
   return it == sizes_.end() ? Size{} : it->second;
 }
 
-void HeadlessBackend::present(WindowId id, const Renderer&) {
+void HeadlessBackend::present(WindowId id, const Renderer& frame) {
+  std::filesystem::path dir;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = windows_.find(id); it != windows_.end()) ++it->second.frames;
+    dir = frame_dir_;
+  }
+  if (!dir.empty()) (void)frame.save_png(dir / ("window-" + std::to_string(id.value) + ".png"));
+}
+
+void HeadlessBackend::save_frames(std::filesystem::path dir) {
   std::lock_guard lock(mutex_);
-  if (auto it = windows_.find(id); it != windows_.end()) ++it->second.frames;
+  frame_dir_ = std::move(dir);
 }
 
 Instant HeadlessBackend::now() {

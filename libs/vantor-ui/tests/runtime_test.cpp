@@ -31,6 +31,7 @@ struct Harness {
   std::unique_ptr<Runtime<Msg>> runtime;
 
   void start() {
+    backend.save_frames(vantor::testing::test_output_dir());
     Program<Msg> p;
     p.boot = [this] {
       auto [id, task] = window_action::open<Msg>(settings);

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,9 @@ class HeadlessBackend final : public Backend {
   void resize(WindowId id, Size size);
 
   const WindowRecord* window(WindowId id) const;
+  // From now on every presented frame is also written to <dir>/window-<id>.png (the last frame
+  // of each window stays there).
+  void save_frames(std::filesystem::path dir);
   std::string clipboard_text() const { return clipboard_.text; }
 
  private:
@@ -67,6 +71,7 @@ class HeadlessBackend final : public Backend {
   std::map<WindowId, WindowRecord> windows_;
   std::map<WindowId, Size> sizes_;
   MemoryClipboard clipboard_;
+  std::filesystem::path frame_dir_;
 };
 
 }  // namespace vantor::ui
