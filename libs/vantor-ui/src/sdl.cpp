@@ -233,6 +233,11 @@ Point SdlBackend::window_position(WindowId id) {
   return {static_cast<float>(x), static_cast<float>(y)};
 }
 
+bool SdlBackend::is_decorated(WindowId id) {
+  auto it = impl_->windows.find(id);
+  return it != impl_->windows.end() && (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_BORDERLESS) == 0;
+}
+
 void SdlBackend::present(WindowId id, const Renderer& frame) {
   auto it = impl_->windows.find(id);
   if (it == impl_->windows.end()) return;

@@ -82,9 +82,14 @@ class Runtime {
     return {};
   }
 
-  // Runs until an exit action; returns the exit code (0).
+  // Starts, then runs until an exit action; returns the exit code (0).
   Result<int> run() {
     if (auto r = start(); !r) return std::unexpected(r.error());
+    return run_loop();
+  }
+
+  // Runs a started runtime until an exit action; returns the exit code (0).
+  int run_loop() {
     while (!exited_) step(next_deadline());
     return 0;
   }

@@ -34,6 +34,8 @@ class SdlBackend final : public Backend {
 
   // The window's position on the screen (its client area), for tests.
   Point window_position(WindowId id);
+  // Whether the window has a title bar and frame, for tests.
+  bool is_decorated(WindowId id);
 
  private:
   SdlBackend() = default;

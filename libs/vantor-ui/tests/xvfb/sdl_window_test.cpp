@@ -1,0 +1,245 @@
+// Real windows through SDL under an Xvfb server that the test starts itself: a window opened
+// hidden and shown later, a borderless window, a screenshot (ImageMagick's import) whose pixels
+// match the frame the runtime drew, and a close request that ends the event loop with 0.
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+#undef Status
+#undef Bool
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <numbers>
+#include <string>
+
+#include "vantor/testing/test_output.h"
+#include "vantor/ui/sdl.h"
+#include "vantor/ui/ui.h"
+
+namespace vantor::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Msg {
+  std::string name;
+};
+using E = Element<Msg>;
+
+// An Xvfb server on a free display, stopped when the object goes.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// What xwininfo says of a window's map state ("IsViewable", "IsUnMapped", ...).
+std::string map_state(const std::string& display, std::uintptr_t window) {
+  auto r = vantor::testing::run_command({"xwininfo", "-display", display, "-id", std::to_string(window)});
+  auto at = r.output.find("Map State: ");
+  if (at == std::string::npos) return "?";
+  auto end = r.output.find('\n', at);
+  return r.output.substr(at + 11, end - at - 11);
+}
+
+// Asks the window manager protocol's way for the window to close.
+void send_close_request(Display* dpy, ::Window w) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", 0);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", 0));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, w, 0, NoEventMask, &ev);
+  XFlush(dpy);
+}
+
+E splash_view() {
+  ContainerStyle frame;
+  frame.background = Color::grey(0.0667f);
+  frame.border = {Color::rgb8(39, 155, 212), 2, Radius{0, 12, 0, 12}};
+  ContainerStyle rim;
+  rim.background = LinearGradient{std::numbers::pi_v<float> / 2, {{0, Color::rgb8(35, 206, 107)}, {1, Color::rgb8(18, 105, 54)}}};
+  return container<Msg>(column<Msg>(text<Msg>("DUSKREAVER").size(28).font(Font::bold()),
+                                    text<Msg>("\uF1B2\uE801").font(Font::with_family("vantor")).size(24),
+                                    container<Msg>(space<Msg>(Length::fill(), Length::fixed(20)))
+                                        .width(Length::fill())
+                                        .style([rim](const Theme&) { return rim; }))
+                            .spacing(6)
+                            .padding(12))
+      .width(Length::fill())
+      .height(Length::fill())
+      .style([frame](const Theme&) { return frame; });
+}
+
+TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  auto backend = SdlBackend::create();
+  ASSERT_TRUE(backend.has_value()) << backend.error().message();
+
+  WindowId main_id, splash_id;
+  bool timed_out = false;
+  auto [control_tx, control_rx] = channel<Msg>();
+  auto shared_rx = std::make_shared<Receiver<Msg>>(std::move(control_rx));
+  Program<Msg> p;
+  p.boot = [&] {
+    WindowSettings main;
+    main.size = {220, 140};
+    main.min_size = main.size;
+    main.visible = false;
+    auto [m, open_main] = window_action::open<Msg>(main);
+    WindowSettings splash;
+    splash.size = {240, 160};
+    splash.resizable = false;
+    splash.decorations = false;
+    splash.skip_taskbar = true;
+    splash.accepts_dropped_files = false;
+    auto [s, open_splash] = window_action::open<Msg>(splash);
+    main_id = m;
+    splash_id = s;
+    return Task<Msg>::batch_of(std::move(open_main), std::move(open_splash));
+  };
+  p.update = [&](Msg m) -> Task<Msg> {
+    if (m.name == "show") return window_action::set_mode<Msg>(main_id, WindowMode::Windowed);
+    if (m.name == "main-closed") return exit<Msg>();
+    if (m.name == "timeout") {
+      timed_out = true;
+      return exit<Msg>();
+    }
+    return Task<Msg>::none();
+  };
+  p.view = [&](WindowId id) -> E {
+    if (id == splash_id) return splash_view();
+    return container<Msg>(text<Msg>("main")).padding(10);
+  };
+  p.title = [&](WindowId id) { return std::string(id == main_id ? "talvex-main" : "talvex-splash"); };
+  p.theme = [](WindowId) { return Theme::custom("Vantor", {Color::rgb8(17, 17, 17), Color::white(), Color::rgb8(39, 155, 212),
+                                                          Color::rgb8(18, 102, 79), Color::rgb8(183, 126, 51),
+                                                          Color::rgb8(195, 66, 63)}); };
+  p.subscription = [&] {
+    return Subscription<Msg>::batch(
+        {Subscription<Msg>::listen_with([&](const Event& e, Status, WindowId id) -> std::optional<Msg> {
+           if (window_event<window::Closed>(e) && id == main_id) return Msg{"main-closed"};
+           return std::nullopt;
+         }),
+         Subscription<Msg>::run("control", 100, [shared_rx](Sender<Msg> out, std::stop_token stop) {
+           auto deadline = std::chrono::steady_clock::now() + 30s;
+           while (!stop.stop_requested()) {
+             if (auto m = shared_rx->try_recv()) {
+               out.send(std::move(*m), stop);
+               continue;
+             }
+             if (std::chrono::steady_clock::now() > deadline) {
+               out.send({"timeout"}, stop);
+               return;
+             }
+             std::this_thread::sleep_for(5ms);
+           }
+         })});
+  };
+  Runtime<Msg> runtime(**backend, std::move(p));
+  ASSERT_TRUE(runtime.start().has_value());
+  auto pump = [&](auto done) {
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < until) runtime.step(std::chrono::steady_clock::now() + 20ms);
+    return done();
+  };
+  ASSERT_TRUE(pump([&] { return runtime.frame(main_id) && runtime.frame(splash_id); }));
+  NativeHandle main_handle = (*backend)->native_handle(main_id);
+  NativeHandle splash_handle = (*backend)->native_handle(splash_id);
+  ASSERT_EQ(main_handle.kind, NativeHandle::Kind::X11);
+  ASSERT_EQ(splash_handle.kind, NativeHandle::Kind::X11);
+
+  // Opened hidden; the borderless window is shown at once.
+  EXPECT_EQ(map_state(server.display(), main_handle.window), "IsUnMapped");
+  EXPECT_EQ(map_state(server.display(), splash_handle.window), "IsViewable");
+  Display* dpy = static_cast<Display*>(splash_handle.display);
+  EXPECT_FALSE((*backend)->is_decorated(splash_id));
+  EXPECT_TRUE((*backend)->is_decorated(main_id));
+
+  // Screenshot: probed pixels match the frame the runtime drew for the borderless window.
+  for (int i = 0; i < 10; ++i) runtime.step(std::chrono::steady_clock::now() + 20ms);
+  auto shot = vantor::testing::test_output_dir() / "screen.png";
+  auto frame_png = vantor::testing::test_output_dir() / "splash-frame.png";
+  const Renderer* frame = runtime.frame(splash_id);
+  ASSERT_TRUE(frame->save_png(frame_png).has_value());
+  auto imp = vantor::testing::run_command({"import", "-display", server.display(), "-window", "root", shot.string()});
+  ASSERT_EQ(imp.status, 0) << imp.output;
+  cairo_surface_t* screen = cairo_image_surface_create_from_png(shot.c_str());
+  ASSERT_EQ(cairo_surface_status(screen), CAIRO_STATUS_SUCCESS);
+  Point origin = (*backend)->window_position(splash_id);
+  EXPECT_EQ(origin, (Point{(640 - 240) / 2, (480 - 160) / 2}));  // centred on the screen
+  auto screen_pixel = [&](int x, int y) {
+    cairo_surface_flush(screen);
+    const unsigned char* data = cairo_image_surface_get_data(screen);
+    int stride = cairo_image_surface_get_stride(screen);
+    std::uint32_t v = *reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride + x * 4);
+    return Rgba8{static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                 static_cast<std::uint8_t>(v & 0xFF), 255};
+  };
+  int probes = 0, matches = 0;
+  for (int y = 0; y < 160; y += 7)
+    for (int x = 0; x < 240; x += 9) {
+      ++probes;
+      Rgba8 want = frame->pixel(x, y);
+      Rgba8 got = screen_pixel(static_cast<int>(origin.x) + x, static_cast<int>(origin.y) + y);
+      if (want == got) ++matches;
+      else ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+      if (probes - matches > 5) break;
+    }
+  EXPECT_EQ(matches, probes);
+  // The probes cover what matters: border, gradient rim and glyphs are all in the frame.
+  EXPECT_EQ(frame->pixel(0, 80), (Rgba8{39, 155, 212, 255}));
+  cairo_surface_destroy(screen);
+
+  // Shown later.
+  control_tx.send({"show"});
+  EXPECT_TRUE(pump([&] { return map_state(server.display(), main_handle.window) == "IsViewable"; }));
+
+  // A close request closes the main window and the loop ends with 0.
+  send_close_request(dpy, static_cast<::Window>(main_handle.window));
+  EXPECT_EQ(runtime.run_loop(), 0);
+  EXPECT_FALSE(timed_out);
+  EXPECT_TRUE(runtime.exited());
+  EXPECT_FALSE(runtime.has_window(main_id));
+}
+
+}  // namespace
+}  // namespace vantor::ui
