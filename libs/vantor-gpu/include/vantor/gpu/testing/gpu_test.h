@@ -1,5 +1,5 @@
 #pragma once
-// A GoogleTest fixture for tests that use the GPU: the device is made with the Khronos
+// For test programs only. A GoogleTest fixture for tests that use the GPU: the device is made with the Khronos
 // validation layer and every validation error reported during a test fails that test.
 // CTest runs each test in a process of its own, so validation is switched on before the
 // process's first GpuInstance::get.
