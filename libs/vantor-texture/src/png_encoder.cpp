@@ -57,23 +57,6 @@ struct CompressorDeleter {
   void operator()(libdeflate_compressor* c) const noexcept { libdeflate_free_compressor(c); }
 };
 
-// Sum of the filtered bytes read as signed values (the usual filter-choice heuristic).
-inline std::uint64_t abs_sum(const std::uint8_t* p, std::size_t n) {
-  std::uint64_t sum = 0;
-  std::uint32_t part = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    const std::size_t end = std::min(n, i + 8192);  // 8192 x 128 stays within 32 bits
-    part = 0;
-    for (; i < end; ++i) {
-      const std::int8_t v = static_cast<std::int8_t>(p[i]);
-      part += static_cast<std::uint8_t>(v < 0 ? -v : v);
-    }
-    sum += part;
-  }
-  return sum;
-}
-
 // The zlib stream of `data` at libdeflate level 4 (good ratio on smooth, repetitive data).
 PngResult<std::size_t> compress_libdeflate(const std::vector<std::uint8_t>& data,
                                            std::vector<std::uint8_t>& out) {
@@ -190,10 +173,9 @@ PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& hea
   const std::uint64_t filtered_size = std::uint64_t{header.height} * (encoder.row_bytes_ + 1);
   try {
     if (filtered_size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-    encoder.filtered_.reserve(static_cast<std::size_t>(filtered_size));
+    encoder.filtered_.resize(static_cast<std::size_t>(filtered_size));
     encoder.previous_.assign(static_cast<std::size_t>(encoder.row_bytes_), 0);
     encoder.partial_.reserve(static_cast<std::size_t>(encoder.row_bytes_));
-    encoder.scratch_.resize(static_cast<std::size_t>(encoder.row_bytes_) * 4);
   } catch (const std::bad_alloc&) {
     return std::unexpected(refused(fmt::format("cannot allocate {} bytes for the image", filtered_size)));
   }
@@ -224,34 +206,71 @@ PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& hea
 
 namespace {
 
-// The four predicting filters of one row at once. Written without branches so that the
-// compiler vectorizes the loop; `bpp` bytes to the left is the pixel before.
-void filter_candidates(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                       std::size_t n, std::size_t bpp, std::uint8_t* __restrict sub,
-                       std::uint8_t* __restrict upf, std::uint8_t* __restrict avg,
-                       std::uint8_t* __restrict pae) {
-  const std::size_t head = std::min(bpp, n);
-  for (std::size_t i = 0; i < head; ++i) {
-    sub[i] = row[i];
-    upf[i] = static_cast<std::uint8_t>(row[i] - up[i]);
-    avg[i] = static_cast<std::uint8_t>(row[i] - (up[i] >> 1));
-    pae[i] = static_cast<std::uint8_t>(row[i] - up[i]);  // Paeth of (0, up, 0) is up
+inline std::uint32_t abs8(int v) noexcept {
+  const auto b = static_cast<std::int8_t>(static_cast<std::uint8_t>(v));
+  return static_cast<std::uint32_t>(b < 0 ? -b : b);
+}
+
+inline int paeth_predictor(int a, int b, int c) noexcept {
+  const int pa = b > c ? b - c : c - b;
+  const int pb = a > c ? a - c : c - a;
+  const int pcv = a + b - 2 * c;
+  const int pc = pcv < 0 ? -pcv : pcv;
+  const int bc = pb <= pc ? b : c;
+  return (pa <= pb && pa <= pc) ? a : bc;
+}
+
+// Sums of the five filtered forms of bytes [begin, end) of a row, each byte read as a signed
+// value (the usual filter-choice heuristic); `begin` is at least `bpp`. Branch-free so that
+// the compiler vectorizes it; the range is short enough for 32-bit sums.
+void filter_sums(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                 std::size_t begin, std::size_t end, std::size_t bpp, std::uint64_t sums[5]) {
+  std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const int a = row[i - bpp];
+    const int b = up[i];
+    const int c = up[i - bpp];
+    const int x = row[i];
+    s0 += abs8(x);
+    s1 += abs8(x - a);
+    s2 += abs8(x - b);
+    s3 += abs8(x - ((a + b) >> 1));
+    s4 += abs8(x - paeth_predictor(a, b, c));
   }
-  for (std::size_t i = head; i < n; ++i) {
-    const std::int16_t a = row[i - bpp];
-    const std::int16_t b = up[i];
-    const std::int16_t c = up[i - bpp];
-    const std::int16_t x = row[i];
-    sub[i] = static_cast<std::uint8_t>(x - a);
-    upf[i] = static_cast<std::uint8_t>(x - b);
-    avg[i] = static_cast<std::uint8_t>(x - ((a + b) >> 1));
-    const std::int16_t pa = static_cast<std::int16_t>(b > c ? b - c : c - b);
-    const std::int16_t pb = static_cast<std::int16_t>(a > c ? a - c : c - a);
-    const std::int16_t pcv = static_cast<std::int16_t>(a + b - 2 * c);
-    const std::int16_t pc = static_cast<std::int16_t>(pcv < 0 ? -pcv : pcv);
-    const std::int16_t bc = pb <= pc ? b : c;
-    const std::int16_t pred = (pa <= pb && pa <= pc) ? a : bc;
-    pae[i] = static_cast<std::uint8_t>(x - pred);
+  sums[0] += s0;
+  sums[1] += s1;
+  sums[2] += s2;
+  sums[3] += s3;
+  sums[4] += s4;
+}
+
+// Writes the row filtered with `filter` to `out`.
+void apply_filter(std::uint8_t filter, const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                  std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
+  const std::size_t head = std::min(bpp, n);
+  switch (filter) {
+    case 0:
+      std::memcpy(out, row, n);
+      return;
+    case 1:
+      for (std::size_t i = 0; i < head; ++i) out[i] = row[i];
+      for (std::size_t i = head; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - row[i - bpp]);
+      return;
+    case 2:
+      for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+      return;
+    case 3:
+      for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (up[i] >> 1));
+      for (std::size_t i = head; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - ((int(row[i - bpp]) + int(up[i])) >> 1));
+      }
+      return;
+    default:
+      for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
+      for (std::size_t i = head; i < n; ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - paeth_predictor(row[i - bpp], up[i], up[i - bpp]));
+      }
+      return;
   }
 }
 
@@ -259,26 +278,30 @@ void filter_candidates(const std::uint8_t* __restrict row, const std::uint8_t* _
 
 void PngEncoder::filter_row(const std::uint8_t* row) {
   const std::size_t n = static_cast<std::size_t>(row_bytes_);
-  std::uint8_t* sub = scratch_.data();
-  std::uint8_t* upf = sub + n;
-  std::uint8_t* avg = upf + n;
-  std::uint8_t* pae = avg + n;
-  filter_candidates(row, previous_.data(), n, bpp_, sub, upf, avg, pae);
-  const std::uint8_t* candidates[5] = {row, sub, upf, avg, pae};
-  std::uint64_t best = abs_sum(row, n);
-  std::uint8_t best_filter = 0;
-  for (std::uint8_t f = 1; f < 5; ++f) {
-    const std::uint64_t s = abs_sum(candidates[f], n);
-    if (s < best) {
-      best = s;
-      best_filter = f;
-    }
+  const std::size_t bpp = bpp_;
+  const std::uint8_t* up = previous_.data();
+  std::uint64_t sums[5] = {0, 0, 0, 0, 0};
+  const std::size_t head = std::min(bpp, n);
+  for (std::size_t i = 0; i < head; ++i) {  // no pixel to the left: a = c = 0
+    sums[0] += abs8(row[i]);
+    sums[1] += abs8(row[i]);
+    sums[2] += abs8(row[i] - up[i]);
+    sums[3] += abs8(row[i] - (up[i] >> 1));
+    sums[4] += abs8(row[i] - up[i]);
   }
-  filtered_.push_back(best_filter);
-  filtered_.insert(filtered_.end(), candidates[best_filter], candidates[best_filter] + n);
+  constexpr std::size_t CHUNK = std::size_t{1} << 20;  // 2^20 x 128 fits 32 bits
+  for (std::size_t begin = head; begin < n; begin += CHUNK) {
+    filter_sums(row, up, begin, std::min(n, begin + CHUNK), bpp, sums);
+  }
+  std::uint8_t best = 0;
+  for (std::uint8_t f = 1; f < 5; ++f) {
+    if (sums[f] < sums[best]) best = f;
+  }
+  std::uint8_t* out = filtered_.data() + static_cast<std::size_t>(rows_done_) * (n + 1);
+  out[0] = best;
+  apply_filter(best, row, up, n, bpp, out + 1);
   if (rows_done_ % SAMPLE_EVERY == 0) {
-    const std::uint8_t* chosen = candidates[best_filter];
-    for (std::size_t i = 0; i < n; ++i) ++histogram_[chosen[i]];
+    for (std::size_t i = 1; i <= n; ++i) ++histogram_[out[i]];
   }
   std::memcpy(previous_.data(), row, n);
   ++rows_done_;

@@ -77,10 +77,9 @@ class PngEncoder {
   std::uint64_t row_bytes_ = 0;
   std::size_t bpp_ = 1;          // bytes per complete pixel for filtering (at least 1)
   std::uint32_t rows_done_ = 0;
-  std::vector<std::uint8_t> filtered_;  // height x (1 + row bytes)
+  std::vector<std::uint8_t> filtered_;  // height x (filter byte + row bytes)
   std::vector<std::uint8_t> partial_;   // an incomplete row waiting for its rest
   std::vector<std::uint8_t> previous_;  // the previous raw row (zeros before the first)
-  std::vector<std::uint8_t> scratch_;   // candidate filtered rows
   std::array<std::uint64_t, 256> histogram_{};  // bytes of the sampled filtered rows
   bool finished_ = false;
 };
