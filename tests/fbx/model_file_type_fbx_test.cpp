@@ -226,6 +226,55 @@ TEST(FbxModelWriter, GeometryArraysHoldThePinnedValues) {
   EXPECT_EQ(uv_names, (std::vector<std::string>{"map1", "map2"}));
 }
 
+TEST(FbxModelWriter, LargeMeshArraysMatchTheVerticesAcrossWritePieces) {
+  // Enough vertices that the arrays are written in several pieces that split vertices.
+  constexpr std::size_t N = 5003;
+  Model m;
+  Mesh mesh;
+  mesh.vertices = VertexBuffer::with_capacity(N, 1, 0, 1);
+  for (std::size_t i = 0; i < N; ++i) {
+    VertexMut v = mesh.vertices.create_vertex();
+    const float f = static_cast<float>(i);
+    v.set_position({f, f + 0.5f, -f});
+    v.set_normal({0.25f, f, 1});
+    v.set_uv(0, {f / 8, f / 16});
+    v.set_color(0, rgba(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8), 7, 255));
+  }
+  for (std::uint32_t i = 0; i + 2 < N; i += 3) mesh.faces.push_back({i, i + 1, i + 2});
+  m.meshes.push_back(std::move(mesh));
+  const auto file = export_and_walk(m);
+  const auto objects = scene_objects(file);
+  const FbxWalkedNode& g = *find_object(objects, 3)->node;
+  const auto positions = g.child("Vertices")->properties.at(0).reals();
+  const auto normals = g.child("LayerElementNormal")->child("Normals")->properties.at(0).reals();
+  const auto uvs = g.child("LayerElementUV")->child("UV")->properties.at(0).reals();
+  const auto colors = g.child("LayerElementColor")->child("Colors")->properties.at(0).reals();
+  const auto indices = g.child("PolygonVertexIndex")->properties.at(0).integers();
+  ASSERT_EQ(positions.size(), 3 * N);
+  ASSERT_EQ(normals.size(), 3 * N);
+  ASSERT_EQ(uvs.size(), 2 * N);
+  ASSERT_EQ(colors.size(), 4 * N);
+  ASSERT_EQ(indices.size(), 3 * (N / 3));
+  std::size_t mismatches = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const float f = static_cast<float>(i);
+    const std::vector<double> expected = {f, f + 0.5f, -f, 0.25f, f, 1, f / 8, 1.0 - double(f / 16),
+                                          double(i & 0xFF) / 255.0, double((i >> 8) & 0xFF) / 255.0, 7 / 255.0, 1};
+    const std::vector<double> actual = {positions[3 * i], positions[3 * i + 1], positions[3 * i + 2],
+                                        normals[3 * i],   normals[3 * i + 1],   normals[3 * i + 2],
+                                        uvs[2 * i],       uvs[2 * i + 1],       colors[4 * i],
+                                        colors[4 * i + 1], colors[4 * i + 2],   colors[4 * i + 3]};
+    if (actual != expected && ++mismatches < 5) ADD_FAILURE() << "vertex " << i;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  for (std::size_t k = 0; k < N / 3; ++k) {
+    const auto i = static_cast<std::int64_t>(3 * k);
+    ASSERT_EQ(indices[3 * k], i + 2);
+    ASSERT_EQ(indices[3 * k + 1], i + 1);
+    ASSERT_EQ(indices[3 * k + 2], -i - 1);
+  }
+}
+
 // The layer entries of a geometry: per "Layer", its index and its (type, typed index) list.
 std::vector<std::pair<std::int64_t, std::vector<std::pair<std::string, std::int64_t>>>> layers_of(
     const FbxWalkedNode& geometry) {

@@ -1,5 +1,6 @@
 #include "vantor/fbx/fbx_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -139,6 +140,21 @@ FbxProperty& FbxProperty::append_i32(std::span<const std::int32_t> values) {
   return *this;
 }
 
+std::size_t FbxProperty::width() const {
+  auto kind = value_kind();
+  return kind ? fbx_kind_width(*kind) : 0;
+}
+
+FbxProperty& FbxProperty::set_array_source(std::size_t count, FbxArrayFill fill) {
+  if (!is_array() || !fill || source_) {
+    bad_source_ = true;
+    return *this;
+  }
+  source_count_ = count;
+  source_ = std::move(fill);
+  return *this;
+}
+
 void FbxProperty::reserve(std::size_t count) {
   if (auto kind = value_kind()) values_.reserve(count * fbx_kind_width(*kind));
 }
@@ -153,13 +169,18 @@ FbxProperty& FbxProperty::set_data(std::string_view bytes) {
 }
 
 std::size_t FbxProperty::value_count() const {
-  auto kind = value_kind();
-  return kind ? values_.size() / fbx_kind_width(*kind) : 0;
+  const std::size_t w = width();
+  return w == 0 ? 0 : values_.size() / w + source_count_;
 }
 
 FbxPropertyValue FbxProperty::value(std::size_t i) const {
   const FbxValueKind kind = *value_kind();
+  std::byte produced[8];
   const std::byte* p = values_.data() + i * fbx_kind_width(kind);
+  if (source_) {
+    source_(i, 1, produced);
+    p = produced;
+  }
   switch (kind) {
     case FbxValueKind::Byte: return FbxPropertyValue::byte(load<std::uint8_t>(p));
     case FbxValueKind::Bool: return FbxPropertyValue::boolean(load<std::uint8_t>(p) != 0);
@@ -175,7 +196,7 @@ FbxPropertyValue FbxProperty::value(std::size_t i) const {
 std::uint64_t FbxProperty::encoded_size() const {
   const CodeInfo info = code_info(code_);
   if (!info.kind) return 1 + 4 + (data_ ? data_->size() : 0);
-  return 1 + (info.array ? ARRAY_HEADER_SIZE : 0) + values_.size();
+  return 1 + (info.array ? ARRAY_HEADER_SIZE : 0) + values_.size() + std::uint64_t(source_count_) * width();
 }
 
 Result<void> FbxProperty::check() const {
@@ -184,6 +205,8 @@ Result<void> FbxProperty::check() const {
   if (!info.known) return fail(ErrorKind::InvalidArgument, static_cast<std::uint8_t>(code_), context + " type code");
   if (bad_kind_) return fail(ErrorKind::InvalidArgument, static_cast<std::uint64_t>(*bad_kind_), context + " value kind");
   if (bad_data_) return fail(ErrorKind::InvalidArgument, static_cast<std::uint8_t>(code_), context + " holds data");
+  if (bad_source_ || (source_ && !values_.empty()))
+    return fail(ErrorKind::InvalidArgument, static_cast<std::uint8_t>(code_), context + " value source");
   if (!info.kind) {
     if (!data_) return fail(ErrorKind::InvalidArgument, 0, context + " without data");
     if (data_->size() > FBX_MAX_OFFSET) return fail(ErrorKind::TooLarge, data_->size(), context + " data");
@@ -191,7 +214,8 @@ Result<void> FbxProperty::check() const {
   }
   const std::size_t count = value_count();
   if (!info.array && count != 1) return fail(ErrorKind::InvalidArgument, count, context + " value count");
-  if (info.array && values_.size() > FBX_MAX_OFFSET) return fail(ErrorKind::TooLarge, values_.size(), context + " array");
+  const std::uint64_t bytes = encoded_size() - 1 - ARRAY_HEADER_SIZE;
+  if (info.array && bytes > FBX_MAX_OFFSET) return fail(ErrorKind::TooLarge, bytes, context + " array");
   return {};
 }
 
@@ -207,9 +231,22 @@ void FbxProperty::write(BufferedFileWriter& out) const {
   if (info.array) {
     out.write_u32(static_cast<std::uint32_t>(value_count()));
     out.write_u32(0);  // encoding: uncompressed
-    out.write_u32(static_cast<std::uint32_t>(values_.size()));
+    out.write_u32(static_cast<std::uint32_t>(value_count() * width()));
   }
-  out.write(values_.data(), values_.size());
+  if (!source_) {
+    out.write(values_.data(), values_.size());
+    return;
+  }
+  // Produce the values in pieces; pieces of a buffer's size or more go straight to the file.
+  constexpr std::size_t PIECE_BYTES = 64 * 1024;
+  const std::size_t w = width();
+  const std::size_t per_piece = PIECE_BYTES / w;
+  FbxByteBuffer piece(std::min(per_piece, source_count_) * w);
+  for (std::size_t first = 0; first < source_count_ && out.ok(); first += per_piece) {
+    const std::size_t n = std::min(per_piece, source_count_ - first);
+    source_(first, n, piece.data());
+    out.write(piece.data(), n * w);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

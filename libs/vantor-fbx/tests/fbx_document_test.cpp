@@ -291,6 +291,35 @@ TEST(FbxProperty, ExtendFillsArraysInPlace) {
   EXPECT_EQ(p.encoded_size(), 13u + 12);
 }
 
+TEST(FbxProperty, ArraySourceWritesTheSameBytesAsHeldValues) {
+  // More values than one write piece, so the source is asked several times.
+  constexpr std::size_t N = 70001;
+  std::vector<double> values(N);
+  for (std::size_t i = 0; i < N; ++i) values[i] = static_cast<double>(i) * 0.5 - 3.0;
+  FbxNode held = loose_node("A");
+  held.create_property('d').append_f64(values);
+  FbxNode produced = loose_node("A");
+  std::vector<std::pair<std::size_t, std::size_t>> asked;
+  produced.create_property('d').set_array_source(N, [&](std::size_t first, std::size_t count, std::byte* out) {
+    asked.emplace_back(first, count);
+    std::memcpy(out, values.data() + first, count * sizeof(double));
+  });
+  EXPECT_EQ(produced.size(), held.size());
+  EXPECT_EQ(produced.properties().front().value_count(), N);
+  EXPECT_EQ(produced.properties().front().value(12345), FbxPropertyValue::float64(values[12345]));
+  asked.clear();
+  const Bytes a = write_node(held, 3);
+  const Bytes b = write_node(produced, 3);
+  EXPECT_EQ(a, b);
+  ASSERT_GT(asked.size(), 1u);
+  std::size_t next = 0;
+  for (auto [first, count] : asked) {
+    EXPECT_EQ(first, next);
+    next = first + count;
+  }
+  EXPECT_EQ(next, N);
+}
+
 struct BrokenCase {
   const char* what;
   void (*build)(FbxNode& node);
@@ -312,6 +341,14 @@ TEST(FbxDocument, BrokenPropertiesAndNamesAreRefusedBeforeTheFileExists) {
       {"data on an L", [](FbxNode& n) { n.create_property('L').push_i64(1).set_data("x"); },
        ErrorKind::InvalidArgument},
       {"unknown code", [](FbxNode& n) { n.create_property('Q'); }, ErrorKind::InvalidArgument},
+      {"source on a scalar",
+       [](FbxNode& n) { n.create_property('D').set_array_source(1, [](std::size_t, std::size_t, std::byte*) {}); },
+       ErrorKind::InvalidArgument},
+      {"source beside held values",
+       [](FbxNode& n) {
+         n.create_property('d').push_f64(1).set_array_source(1, [](std::size_t, std::size_t, std::byte*) {});
+       },
+       ErrorKind::InvalidArgument},
       {"name of 256 bytes", [](FbxNode& n) { n.create_child(std::string(256, 'n')); }, ErrorKind::InvalidArgument},
   };
   for (const auto& c : cases) {
@@ -336,7 +373,7 @@ TEST(FbxDocument, BrokenPropertiesAndNamesAreRefusedBeforeTheFileExists) {
 
 TEST(FbxDocument, FileThatWouldPassTheOffsetLimitIsRefused) {
   FbxDocument doc;
-  doc.objects().create_child("Big").create_property('d').extend(1000);
+  std::memset(doc.objects().create_child("Big").create_property('d').extend(1000), 0, 8000);
   auto path = test_output_dir() / "big.fbx";
   ASSERT_TRUE(doc.save(path).has_value());
   const std::uint64_t size = std::filesystem::file_size(path);
@@ -376,7 +413,7 @@ TEST(FbxDocument, IoFailuresAreReported) {
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
   if (std::filesystem::exists("/dev/full")) {
     FbxDocument big;
-    big.objects().create_child("Big").create_property('d').extend(100000);
+    std::memset(big.objects().create_child("Big").create_property('d').extend(100000), 0, 800000);
     auto full = big.save("/dev/full");
     ASSERT_FALSE(full.has_value());
     EXPECT_EQ(full.error().kind, ErrorKind::Io);

@@ -252,14 +252,35 @@ FbxNode& add_layer_element(FbxNode& geometry, std::string_view element, std::int
   return layer;
 }
 
-// Fills a "d" array child with `per_vertex` values per vertex produced by `emit(vertex bytes, out)`.
+// Adds a "d" array child whose `per_vertex` values per vertex are produced from the vertex
+// buffer while the file is written: `emit(vertex bytes, out)` stores one vertex's values and
+// advances `out`. The model outlives the document, so the buffer can be read then.
 template <class Emit>
 void add_vertex_array(FbxNode& parent, std::string_view name, const VertexBuffer& vb, std::size_t per_vertex, Emit emit) {
-  const std::size_t n = vb.len();
   const std::size_t stride = vb.stride();
-  std::byte* out = parent.create_child(name).create_property('d').extend(n * per_vertex);
-  const std::uint8_t* v = vb.data.data();
-  for (std::size_t i = 0; i < n; ++i, v += stride) emit(v, out);
+  const std::uint8_t* data = vb.data.data();
+  parent.create_child(name).create_property('d').set_array_source(
+      vb.len() * per_vertex, [=](std::size_t first, std::size_t count, std::byte* out) {
+        // Pieces need not start or end on a vertex: a partial vertex goes through `partial`.
+        const std::size_t end = first + count;
+        std::size_t k = first;
+        while (k < end) {
+          const std::uint8_t* v = data + (k / per_vertex) * stride;
+          const std::size_t skip = k % per_vertex;
+          if (skip == 0 && end - k >= per_vertex) {
+            emit(v, out);
+            k += per_vertex;
+            continue;
+          }
+          std::byte partial[4 * sizeof(double)];
+          std::byte* p = partial;
+          emit(v, p);
+          const std::size_t n = std::min(per_vertex - skip, end - k);
+          std::memcpy(out, partial + skip * sizeof(double), n * sizeof(double));
+          out += n * sizeof(double);
+          k += n;
+        }
+      });
 }
 
 void add_layer_entry(FbxNode& layer, std::string_view type, std::int32_t index) {
@@ -285,15 +306,19 @@ std::int64_t add_geometry(FbxDocument& doc, const Mesh& mesh, const std::string&
   };
   add_vertex_array(geometry, "Vertices", vb, 3, emit3(VertexLayout::position_offset()));
 
-  {
-    std::byte* out = geometry.create_child("PolygonVertexIndex").create_property('i').extend(mesh.faces.size() * 3);
-    for (const Face& f : mesh.faces) {
-      const std::int32_t values[3] = {static_cast<std::int32_t>(f[2]), static_cast<std::int32_t>(f[1]),
-                                      static_cast<std::int32_t>(~f[0])};
-      std::memcpy(out, values, sizeof values);
-      out += sizeof values;
-    }
-  }
+  geometry.create_child("PolygonVertexIndex")
+      .create_property('i')
+      .set_array_source(mesh.faces.size() * 3, [faces = mesh.faces.data()](std::size_t first, std::size_t count,
+                                                                          std::byte* out) {
+        for (std::size_t k = first; k < first + count; ++k) {
+          const Face& f = faces[k / 3];
+          // Reversed winding; the complement of the first index closes the triangle.
+          const std::uint32_t index = k % 3 == 0 ? f[2] : k % 3 == 1 ? f[1] : ~f[0];
+          const auto value = static_cast<std::int32_t>(index);
+          std::memcpy(out, &value, 4);
+          out += 4;
+        }
+      });
 
   FbxNode& normals = add_layer_element(geometry, "LayerElementNormal", 0, "", false, "ByVertice", "Direct");
   add_vertex_array(normals, "Normals", vb, 3, emit3(VertexLayout::normal_offset()));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include <fmt/format.h>
@@ -17,7 +18,7 @@ namespace {
 struct ClusterWeights {
   std::uint16_t bone = 0;
   std::vector<std::int32_t> vertices;
-  std::vector<double> weights;
+  std::vector<float> weights;
 };
 
 // Folds the influences of one vertex by bone, adding weights in influence order (the same sums
@@ -45,7 +46,9 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   const VertexBuffer& vb = mesh.vertices;
   const std::size_t count = vb.len();
   const std::size_t influences = vb.maximum_influence;
-  std::vector<ClusterWeights> clusters;
+  // Shared with the array sources of the cluster nodes, which read it while the file is written.
+  auto shared_clusters = std::make_shared<std::vector<ClusterWeights>>();
+  std::vector<ClusterWeights>& clusters = *shared_clusters;
   std::vector<std::int32_t> cluster_of(65536, -1);  // bone -> index into clusters
   std::vector<BoneSum> sums;
   sums.reserve(influences);
@@ -68,7 +71,7 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
         clusters.push_back({s.bone, {}, {}});
       }
       clusters[static_cast<std::size_t>(slot)].vertices.push_back(static_cast<std::int32_t>(v));
-      clusters[static_cast<std::size_t>(slot)].weights.push_back(static_cast<double>(s.weight));
+      clusters[static_cast<std::size_t>(slot)].weights.push_back(s.weight);
     }
   }
   std::sort(clusters.begin(), clusters.end(), [](const auto& a, const auto& b) { return a.bone < b.bone; });
@@ -110,14 +113,25 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   mesh_node.create_child("Node").create_property('L').push_i64(mesh_model_id);
   add_matrix_child(mesh_node, "Matrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 
-  for (const ClusterWeights& c : clusters) {
+  for (std::size_t ci = 0; ci < clusters.size(); ++ci) {
+    const ClusterWeights& c = clusters[ci];
     FbxNode& cluster = objects.create_child("Deformer");
     const std::int64_t cluster_id = cluster.add_object_id();
     add_text(cluster, object_name(fmt::format("VantorMesh{}_Bone{}", mesh_index, c.bone), "SubDeformer"));
     add_text(cluster, "Cluster");
     add_int_child(cluster, "Version", 100);
-    cluster.create_child("Indexes").create_property('i').append_i32(c.vertices);
-    cluster.create_child("Weights").create_property('d').append_f64(c.weights);
+    cluster.create_child("Indexes").create_property('i').set_array_source(
+        c.vertices.size(), [shared_clusters, ci](std::size_t first, std::size_t n, std::byte* out) {
+          std::memcpy(out, (*shared_clusters)[ci].vertices.data() + first, n * sizeof(std::int32_t));
+        });
+    cluster.create_child("Weights").create_property('d').set_array_source(
+        c.weights.size(), [shared_clusters, ci](std::size_t first, std::size_t n, std::byte* out) {
+          const float* w = (*shared_clusters)[ci].weights.data() + first;
+          for (std::size_t k = 0; k < n; ++k, out += sizeof(double)) {
+            const double d = w[k];
+            std::memcpy(out, &d, sizeof d);
+          }
+        });
     const std::array<float, 16> m = fbx_bone_matrix(skeleton.bones[c.bone]);
     add_matrix_child(cluster, "Transform", fbx_matrix_inverse(m));
     add_matrix_child(cluster, "TransformLink", m);

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -97,6 +98,28 @@ class FbxPropertyValue {
 // The byte width of one value of `kind`.
 std::size_t fbx_kind_width(FbxValueKind kind) noexcept;
 
+// Fills `count` values, starting at value `first`, into `out` as little-endian values of the
+// array code's width (count x width bytes).
+using FbxArrayFill = std::function<void(std::size_t first, std::size_t count, std::byte* out)>;
+
+// A byte buffer that grows without zero-filling (the bytes are written right after).
+template <class T>
+struct FbxUninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = FbxUninitializedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using FbxByteBuffer = std::vector<std::byte, FbxUninitializedAllocator<std::byte>>;
+
 // One property: a type code (C B Y I F L D scalars, S string, R raw, b c y i f l d arrays), its
 // values packed in the code's width, and for S and R its data.
 class FbxProperty {
@@ -117,7 +140,7 @@ class FbxProperty {
   FbxProperty& push_i64(std::int64_t v) { return push(FbxPropertyValue::long_int(v)); }
   FbxProperty& push_f64(double v) { return push(FbxPropertyValue::float64(v)); }
 
-  // Appends `count` zeroed values of the code's width and returns their bytes for filling with
+  // Appends `count` values of the code's width and returns their bytes for filling with
   // little-endian values (memcpy); valid until the next change of this property. For arrays
   // with many values.
   std::byte* extend(std::size_t count);
@@ -126,6 +149,11 @@ class FbxProperty {
   FbxProperty& append_i32(std::span<const std::int32_t> values);
   // Reserves room for `count` values.
   void reserve(std::size_t count);
+  // Lets an array property produce its `count` values while it is written (and when `value`
+  // asks) instead of holding them: big per-vertex arrays go from the model straight to the file.
+  // Sizes are known up front as for held values. What `fill` reads must outlive the writing.
+  // Only for array codes and a property without held values (else `check` fails).
+  FbxProperty& set_array_source(std::size_t count, FbxArrayFill fill);
 
   // Sets the data of an "S" or "R" property (an empty text is present data of length 0).
   FbxProperty& set_data(std::string_view bytes);
@@ -134,8 +162,6 @@ class FbxProperty {
   std::size_t value_count() const;
   // The i-th value (i < value_count()), tagged with the code's kind.
   FbxPropertyValue value(std::size_t i) const;
-  // The packed value bytes as they are written.
-  std::span<const std::byte> value_bytes() const { return values_; }
 
   // The encoded size: code byte, payload, array header or data length.
   std::uint64_t encoded_size() const;
@@ -147,11 +173,16 @@ class FbxProperty {
   void write(BufferedFileWriter& out) const;
 
  private:
+  std::size_t width() const;
+
   char code_;
-  std::vector<std::byte> values_;
+  FbxByteBuffer values_;
+  std::size_t source_count_ = 0;
+  FbxArrayFill source_;
   std::optional<std::string> data_;
   std::optional<FbxValueKind> bad_kind_;  // the first value pushed with a wrong kind
   bool bad_data_ = false;                 // data set on a code that has none
+  bool bad_source_ = false;               // a source on a scalar, S or R, or beside held values
 };
 
 using FbxIdCounter = std::atomic<std::uint64_t>;
