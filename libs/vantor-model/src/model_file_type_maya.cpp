@@ -1,5 +1,6 @@
 #include "vantor/model/model_file_type_maya.h"
 
+#include <array>
 #include <string>
 
 #include <fmt/format.h>
@@ -123,8 +124,24 @@ constexpr std::string_view PREAMBLE =
     "connectAttr \"renderLayerManager.rlmi[0]\" \"defaultRenderLayer.rlid\";\n"
     "connectAttr \"lightLinker1.msg\" \":lightList1.ln\" -na;\n";
 
-// A colour channel as Maya's 0 to 1 float.
-float channel(std::uint32_t packed, unsigned shift) { return static_cast<float>((packed >> shift) & 0xFFu) / 255.0f; }
+// The shortest form of every 8-bit colour channel divided by 255 (a 32-bit float), each with a
+// space in front: colour sets repeat them for every face corner.
+struct ChannelTexts {
+  std::array<std::array<char, 16>, 256> text{};
+  std::array<std::uint8_t, 256> size{};
+  ChannelTexts() {
+    for (unsigned c = 0; c < 256; ++c) {
+      text[c][0] = ' ';
+      char* end = TextOut::write_shortest(text[c].data() + 1, static_cast<float>(c) / 255.0f);
+      size[c] = static_cast<std::uint8_t>(end - text[c].data());
+    }
+  }
+};
+
+const ChannelTexts& channel_texts() {
+  static const ChannelTexts texts;
+  return texts;
+}
 
 std::string joint_name(const Skeleton& skeleton, std::size_t index) {
   const auto& name = skeleton.bones[index].name;
@@ -158,6 +175,7 @@ bool write_mesh_data(TextOut& out, const Mesh& mesh) {
   out << "\tsetAttr \".cuvs\" -type \"string\" \"map1\";\n"
          "\tsetAttr \".dcc\" -type \"string\" \"Ambient+Diffuse\";\n";
 
+  const ChannelTexts& channels = channel_texts();
   for (std::size_t k = 0; k < vertices.colors; ++k) {
     out << "\tsetAttr \".ccls\" -type \"string\" \"colorSet";
     out.num(k + 1) << "\";\n\tsetAttr \".clst[";
@@ -170,8 +188,8 @@ bool write_mesh_data(TextOut& out, const Mesh& mesh) {
       for (std::size_t c = 3; c-- > 0;) {
         const std::uint32_t packed = vertices.vertex(face[c]).color(k);
         for (unsigned shift : {0u, 8u, 16u, 24u}) {
-          out << ' ';
-          out.shortest(channel(packed, shift));
+          const unsigned channel = (packed >> shift) & 0xFFu;
+          out << std::string_view(channels.text[channel].data(), channels.size[channel]);
         }
       }
       if (!out.ok()) return false;

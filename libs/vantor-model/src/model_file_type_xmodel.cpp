@@ -79,7 +79,7 @@ Result<void> write_xmodel(const Model& model, BufferedFileWriter& file) {
   const bool wide = total_vertices >= 0x10000;
   const std::string_view vert = wide ? "VERT32 " : "VERT ";
 
-  out << (wide ? "NUMVERTS32 " : "NUMVERTS ");
+  out << std::string_view(wide ? "NUMVERTS32 " : "NUMVERTS ");
   out.num(total_vertices).endl();
   detail::FoldedWeights weights;
   for (std::size_t i = 0; i < model.meshes.size(); ++i) {
