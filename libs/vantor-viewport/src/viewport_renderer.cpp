@@ -112,6 +112,9 @@ RenderResult<ViewportRenderer> ViewportRenderer::create() {
   auto grid_pipeline = create_grid_pipeline(*r.gpu_, *r.camera_bind_group_layout_);
   if (!grid_pipeline) return std::unexpected(std::move(grid_pipeline.error()));
   r.grid_pipeline_ = std::move(*grid_pipeline);
+  // The first frame must already see through the orbit camera: a first resize to the same
+  // 256 x 256 rebuilds nothing and so would not update the camera.
+  r.update_camera();
   return r;
 }
 
