@@ -69,6 +69,18 @@ struct PageInput {
     position += 4;
     return true;
   }
+
+  // The same refill without a data-dependent branch: the next word is always loaded (while 4
+  // bytes remain) and taken only when the lane is below 32 bits.
+  inline bool refill_branchless(Lane& lane) {
+    if (size - position < 4) return refill(lane);  // the page's last bytes: the careful path
+    const std::uint64_t need = lane.count < 32;
+    const std::uint64_t word = load_le32(data + position);
+    lane.bits |= (word << (lane.count & 31)) & (0 - need);
+    lane.count += static_cast<std::uint32_t>(need) * 32;
+    position += need * 4;
+    return true;
+  }
 };
 
 // Looks up the next symbol's entry and consumes its codeword.
@@ -83,26 +95,46 @@ inline std::uint32_t decode(Lane& lane, const std::uint32_t* table, unsigned tab
   return entry;
 }
 
+template <std::size_t N>
+inline void copy_fixed(std::uint8_t* dst, const std::uint8_t* src) {
+  std::uint8_t tmp[N];
+  std::memcpy(tmp, src, N);
+  std::memcpy(dst, tmp, N);
+}
+
 // Copies a match of `length` bytes from `distance` bytes back, writing exactly `length` bytes:
-// other lanes may already have written the bytes right after it.
+// other lanes may already have written the bytes right after it, so no copy runs over.
 inline void copy_match(std::uint8_t* dst, std::size_t distance, std::uint32_t length) {
   const std::uint8_t* src = dst - distance;
-  if (distance >= 8 && length >= 8) {
-    std::uint8_t* const end = dst + length;
-    if (distance >= 16) {
-      while (end - dst >= 16) {
-        std::memcpy(dst, src, 16);
+  if (distance >= length) {
+    // Source and destination do not overlap: two fixed-size copies that may overlap each other.
+    if (length >= 16) {
+      std::uint8_t* const end = dst + length;
+      while (end - dst > 16) {
+        copy_fixed<16>(dst, src);
         dst += 16;
         src += 16;
       }
+      copy_fixed<16>(end - 16, end - 16 - distance);
+    } else if (length >= 8) {
+      copy_fixed<8>(dst, src);
+      copy_fixed<8>(dst + length - 8, src + length - 8);
+    } else if (length >= 4) {
+      copy_fixed<4>(dst, src);
+      copy_fixed<4>(dst + length - 4, src + length - 4);
+    } else {
+      for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
     }
+  } else if (distance >= 8) {
+    // Overlapping, but each 8-byte step reads only bytes already final.
+    std::uint8_t* const end = dst + length;
     while (end - dst >= 8) {
-      std::memcpy(dst, src, 8);
+      copy_fixed<8>(dst, src);
       dst += 8;
       src += 8;
     }
     // The last 8 bytes again, ending exactly at the match's end (their source is final).
-    if (dst != end) std::memcpy(end - 8, end - 8 - distance, 8);
+    if (dst != end) copy_fixed<8>(end - 8, end - 8 - distance);
   } else if (distance == 1) {
     std::memset(dst, *src, length);
   } else {
@@ -197,43 +229,65 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   return GDEFLATE_SUCCESS;
 }
 
-// Decodes the symbols of one Huffman block, then its 32 end-of-block turns.
-DecompressResult decode_symbols(const Decompressor* d, Lane* lanes, PageInput& in,
-                                std::uint8_t* out, std::size_t& out_pos, std::size_t space) {
-  const std::uint32_t* litlen = d->litlen_table;
-  const std::uint32_t* offsets = d->offset_table;
+// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. Everything the
+// loop touches is local or restrict-qualified, so byte stores to the output do not force the
+// lanes and the input position back to memory.
+DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
+                                PageInput& page, std::uint8_t* __restrict out,
+                                std::size_t& out_pos, std::size_t space) {
+  const std::uint32_t* __restrict litlen = d->litlen_table;
+  const std::uint32_t* __restrict offsets = d->offset_table;
+  PageInput in = page;
   std::size_t pos = out_pos;
   unsigned current = 0;
+  DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
     Lane& lane = lanes[current];
     if (lane.match_length != 0) {
-      if (!finish_match(lane, offsets, out)) return GDEFLATE_BAD_DATA;
-    } else {
-      const std::uint32_t entry = decode(lane, litlen, gdeflate::LITLEN_TABLE_BITS);
-      if (entry & LITERAL_FLAG) {
-        if (pos == space) return GDEFLATE_INSUFFICIENT_SPACE;
-        out[pos++] = static_cast<std::uint8_t>(entry >> 8);
-      } else {
-        const std::uint32_t length = (entry >> 16) + take(lane, (entry >> 8) & 0xFF);
-        if (length == 0) break;  // end of block; the lane stays current
-        if (length > space - pos) return GDEFLATE_INSUFFICIENT_SPACE;
-        lane.match_length = length;
-        lane.match_position = pos;
-        pos += length;
+      if (!finish_match(lane, offsets, out)) {
+        result = GDEFLATE_BAD_DATA;
+        goto done;
       }
+    } else {
+      // Literals and lengths share one path: a literal is a "match" of length 1 whose byte is
+      // written at once; a length's first byte is written too and later overwritten by its copy.
+      const std::uint32_t entry = decode(lane, litlen, gdeflate::LITLEN_TABLE_BITS);
+      const bool literal = (entry & LITERAL_FLAG) != 0;
+      const std::uint32_t extra_bits = literal ? 0 : (entry >> 8) & 0xFF;
+      const std::uint32_t base = literal ? 1 : entry >> 16;
+      const std::uint32_t length = base + take(lane, extra_bits);
+      if (length - 1 >= space - pos) {  // end of block (0), or no room
+        if (length == 0) break;         // end of block; the lane stays current
+        result = GDEFLATE_INSUFFICIENT_SPACE;
+        goto done;
+      }
+      out[pos] = static_cast<std::uint8_t>(entry >> 8);
+      lane.match_length = literal ? 0 : length;
+      lane.match_position = pos;
+      pos += length;
     }
-    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+    if (!in.refill_branchless(lane)) {
+      result = GDEFLATE_BAD_DATA;
+      goto done;
+    }
     current = (current + 1) % LANES;
   }
-  if (!in.refill(lanes[current])) return GDEFLATE_BAD_DATA;
+  if (!in.refill(lanes[current])) {
+    result = GDEFLATE_BAD_DATA;
+    goto done;
+  }
   // 32 more turns from the end-of-block lane: the pending matches are finished.
   for (unsigned k = 0; k < LANES; ++k) {
     Lane& lane = lanes[(current + k) % LANES];
-    if (lane.match_length != 0 && !finish_match(lane, offsets, out)) return GDEFLATE_BAD_DATA;
-    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+    if ((lane.match_length != 0 && !finish_match(lane, offsets, out)) || !in.refill(lane)) {
+      result = GDEFLATE_BAD_DATA;
+      goto done;
+    }
   }
   out_pos = pos;
-  return GDEFLATE_SUCCESS;
+done:
+  page.position = in.position;
+  return result;
 }
 
 DecompressResult decode_stored(Lane* lanes, PageInput& in, std::uint8_t* out, std::size_t& out_pos,
