@@ -11,6 +11,13 @@
 
 #include "vantor/gpu/gpu_instance.h"
 
+// The Vulkan driver (lavapipe) and the validation layer keep allocations that LeakSanitizer
+// cannot see referenced (the device is never destroyed, and their caches live in memory it does
+// not scan); test programs that include this header leave leaks inside those libraries alone.
+extern "C" [[gnu::used]] inline const char* __lsan_default_suppressions() {
+  return "leak:libvulkan_lvp.so\nleak:libVkLayer_khronos_validation.so\nleak:libLLVM\n";
+}
+
 namespace vantor::gpu::testing {
 
 class GpuTest : public ::testing::Test {
