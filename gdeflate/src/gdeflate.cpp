@@ -69,18 +69,6 @@ struct PageInput {
     position += 4;
     return true;
   }
-
-  // The same refill without a data-dependent branch: the next word is always loaded (while 4
-  // bytes remain) and taken only when the lane is below 32 bits.
-  inline bool refill_branchless(Lane& lane) {
-    if (size - position < 4) return refill(lane);  // the page's last bytes: the careful path
-    const std::uint64_t need = lane.count < 32;
-    const std::uint64_t word = load_le32(data + position);
-    lane.bits |= (word << (lane.count & 31)) & (0 - need);
-    lane.count += static_cast<std::uint32_t>(need) * 32;
-    position += need * 4;
-    return true;
-  }
 };
 
 // Looks up the next symbol's entry and consumes its codeword.
@@ -229,35 +217,67 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   return GDEFLATE_SUCCESS;
 }
 
-// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. Everything the
-// loop touches is local or restrict-qualified, so byte stores to the output do not force the
-// lanes and the input position back to memory.
+// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. A turn works on
+// local copies of its lane's bits and count, and the input position lives in a register: byte
+// stores to the output never force them back to memory.
 DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
                                 PageInput& page, std::uint8_t* __restrict out,
                                 std::size_t& out_pos, std::size_t space) {
   const std::uint32_t* __restrict litlen = d->litlen_table;
   const std::uint32_t* __restrict offsets = d->offset_table;
-  PageInput in = page;
+  const std::uint8_t* const in_data = page.data;
+  const std::size_t in_size = page.size;
+  std::size_t in_pos = page.position;
   std::size_t pos = out_pos;
   unsigned current = 0;
   DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
     Lane& lane = lanes[current];
+    std::uint64_t bits = lane.bits;
+    std::uint32_t count = lane.count;
     if (lane.match_length != 0) {
-      if (!finish_match(lane, offsets, out)) {
+      // The deferred half of this lane's match: its distance, then the copy.
+      std::uint32_t entry = offsets[bits & 0xFF];
+      if (entry & SUBTABLE_FLAG) {
+        bits >>= gdeflate::OFFSET_TABLE_BITS;
+        count -= gdeflate::OFFSET_TABLE_BITS;
+        entry = offsets[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
+      }
+      bits >>= entry & 0xFF;
+      count -= entry & 0xFF;
+      const std::uint32_t extra = entry >> 24;
+      const std::uint32_t distance = ((entry >> 8) & 0xFFFF) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+      bits >>= extra;
+      count -= extra;
+      if (distance > lane.match_position) {
         result = GDEFLATE_BAD_DATA;
         goto done;
       }
+      copy_match(out + lane.match_position, distance, lane.match_length);
+      lane.match_length = 0;
     } else {
       // Literals and lengths share one path: a literal is a "match" of length 1 whose byte is
       // written at once; a length's first byte is written too and later overwritten by its copy.
-      const std::uint32_t entry = decode(lane, litlen, gdeflate::LITLEN_TABLE_BITS);
+      std::uint32_t entry = litlen[bits & 0x3FF];
+      if (entry & SUBTABLE_FLAG) {
+        bits >>= gdeflate::LITLEN_TABLE_BITS;
+        count -= gdeflate::LITLEN_TABLE_BITS;
+        entry = litlen[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
+      }
+      bits >>= entry & 0xFF;
+      count -= entry & 0xFF;
       const bool literal = (entry & LITERAL_FLAG) != 0;
-      const std::uint32_t extra_bits = literal ? 0 : (entry >> 8) & 0xFF;
+      const std::uint32_t extra = literal ? 0 : (entry >> 8) & 0xFF;
       const std::uint32_t base = literal ? 1 : entry >> 16;
-      const std::uint32_t length = base + take(lane, extra_bits);
-      if (length - 1 >= space - pos) {  // end of block (0), or no room
-        if (length == 0) break;         // end of block; the lane stays current
+      const std::uint32_t length = base + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+      bits >>= extra;
+      count -= extra;
+      if (length - 1 >= space - pos) {  // end of block (length 0), or no room
+        if (length == 0) {
+          lane.bits = bits;
+          lane.count = count;
+          break;  // end of block; the lane stays current
+        }
         result = GDEFLATE_INSUFFICIENT_SPACE;
         goto done;
       }
@@ -266,27 +286,40 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       lane.match_position = pos;
       pos += length;
     }
-    if (!in.refill_branchless(lane)) {
-      result = GDEFLATE_BAD_DATA;
+    // The turn's refill, without a data-dependent branch while four bytes remain.
+    if (in_size - in_pos >= 4) {
+      const std::uint64_t need = count < 32;
+      bits |= (std::uint64_t{load_le32(in_data + in_pos)} << count) & (0 - need);
+      count += static_cast<std::uint32_t>(need) * 32;
+      in_pos += need * 4;
+    } else if (count < 32) {
+      result = GDEFLATE_BAD_DATA;  // a refill past the end of the page
       goto done;
     }
+    lane.bits = bits;
+    lane.count = count;
     current = (current + 1) % LANES;
   }
-  if (!in.refill(lanes[current])) {
-    result = GDEFLATE_BAD_DATA;
-    goto done;
-  }
-  // 32 more turns from the end-of-block lane: the pending matches are finished.
-  for (unsigned k = 0; k < LANES; ++k) {
-    Lane& lane = lanes[(current + k) % LANES];
-    if ((lane.match_length != 0 && !finish_match(lane, offsets, out)) || !in.refill(lane)) {
+  {
+    PageInput in{in_data, in_size, in_pos};
+    if (!in.refill(lanes[current])) {
       result = GDEFLATE_BAD_DATA;
       goto done;
     }
+    // 32 more turns from the end-of-block lane: the pending matches are finished.
+    for (unsigned k = 0; k < LANES; ++k) {
+      Lane& lane = lanes[(current + k) % LANES];
+      if ((lane.match_length != 0 && !finish_match(lane, offsets, out)) || !in.refill(lane)) {
+        result = GDEFLATE_BAD_DATA;
+        in_pos = in.position;
+        goto done;
+      }
+    }
+    in_pos = in.position;
   }
   out_pos = pos;
 done:
-  page.position = in.position;
+  page.position = in_pos;
   return result;
 }
 
