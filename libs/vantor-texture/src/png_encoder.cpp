@@ -58,29 +58,28 @@ struct CompressorDeleter {
 };
 
 // The zlib stream of `data` at libdeflate level 4 (good ratio on smooth, repetitive data).
-PngResult<std::size_t> compress_libdeflate(const std::vector<std::uint8_t>& data,
-                                           std::vector<std::uint8_t>& out) {
+PngResult<std::size_t> compress_libdeflate(const RawBuffer& data, RawBuffer& out) {
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(4));
   if (!compressor) return std::unexpected(refused("cannot start the compressor"));
   try {
-    out.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.allocate(libdeflate_zlib_compress_bound(compressor.get(), data.size));
   } catch (const std::bad_alloc&) {
     return std::unexpected(refused("cannot allocate the compressed buffer"));
   }
   const std::size_t size =
-      libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+      libdeflate_zlib_compress(compressor.get(), data.data.get(), data.size, out.data.get(), out.size);
   if (size == 0) return std::unexpected(refused("compression failed"));
   return size;
 }
 
 // The zlib stream of `data` with ISA-L's level 1 (fast on noisy data).
-PngResult<std::size_t> compress_isal(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out) {
+PngResult<std::size_t> compress_isal(const RawBuffer& data, RawBuffer& out) {
   std::vector<std::uint8_t> level_buffer;
   isal_zstream stream;
   isal_deflate_init(&stream);
   try {
     level_buffer.resize(ISAL_DEF_LVL1_DEFAULT);
-    out.resize(data.size() + data.size() / 16 + 4096);
+    out.allocate(data.size + data.size / 16 + 4096);
   } catch (const std::bad_alloc&) {
     return std::unexpected(refused("cannot allocate the compressed buffer"));
   }
@@ -94,22 +93,25 @@ PngResult<std::size_t> compress_isal(const std::vector<std::uint8_t>& data, std:
   std::size_t out_pos = 0;
   constexpr std::size_t STEP = std::size_t{1} << 30;  // the stream counts in 32 bits
   for (;;) {
-    if (stream.avail_in == 0 && in_pos < data.size()) {
-      const std::size_t len = std::min(STEP, data.size() - in_pos);
-      stream.next_in = const_cast<std::uint8_t*>(data.data() + in_pos);
+    if (stream.avail_in == 0 && in_pos < data.size) {
+      const std::size_t len = std::min(STEP, data.size - in_pos);
+      stream.next_in = data.data.get() + in_pos;
       stream.avail_in = static_cast<std::uint32_t>(len);
       in_pos += len;
-      stream.end_of_stream = in_pos == data.size() ? 1 : 0;
+      stream.end_of_stream = in_pos == data.size ? 1 : 0;
     }
-    if (out.size() - out_pos < 4096) {
+    if (out.size - out_pos < 4096) {
       try {
-        out.resize(out.size() + out.size() / 2 + 4096);
+        RawBuffer bigger;
+        bigger.allocate(out.size + out.size / 2 + 4096);
+        std::memcpy(bigger.data.get(), out.data.get(), out_pos);
+        out = std::move(bigger);
       } catch (const std::bad_alloc&) {
         return std::unexpected(refused("cannot allocate the compressed buffer"));
       }
     }
-    const std::size_t room = std::min(STEP, out.size() - out_pos);
-    stream.next_out = out.data() + out_pos;
+    const std::size_t room = std::min(STEP, out.size - out_pos);
+    stream.next_out = out.data.get() + out_pos;
     stream.avail_out = static_cast<std::uint32_t>(room);
     if (isal_deflate(&stream) != COMP_OK) return std::unexpected(refused("compression failed"));
     out_pos += room - stream.avail_out;
@@ -173,7 +175,7 @@ PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& hea
   const std::uint64_t filtered_size = std::uint64_t{header.height} * (encoder.row_bytes_ + 1);
   try {
     if (filtered_size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-    encoder.filtered_.resize(static_cast<std::size_t>(filtered_size));
+    encoder.filtered_.allocate(static_cast<std::size_t>(filtered_size));
     encoder.previous_.assign(static_cast<std::size_t>(encoder.row_bytes_), 0);
     encoder.partial_.reserve(static_cast<std::size_t>(encoder.row_bytes_));
   } catch (const std::bad_alloc&) {
@@ -297,7 +299,7 @@ void PngEncoder::filter_row(const std::uint8_t* row) {
   for (std::uint8_t f = 1; f < 5; ++f) {
     if (sums[f] < sums[best]) best = f;
   }
-  std::uint8_t* out = filtered_.data() + static_cast<std::size_t>(rows_done_) * (n + 1);
+  std::uint8_t* out = filtered_.data.get() + static_cast<std::size_t>(rows_done_) * (n + 1);
   out[0] = best;
   apply_filter(best, row, up, n, bpp, out + 1);
   if (rows_done_ % SAMPLE_EVERY == 0) {
@@ -335,7 +337,7 @@ PngResult<void> PngEncoder::finish() {
   if (rows_done_ != height_ || !partial_.empty()) {
     return std::unexpected(refused(fmt::format("image data ended after {} of {} rows", rows_done_, height_)));
   }
-  std::vector<std::uint8_t> compressed;
+  RawBuffer compressed;
   std::size_t size = 0;
   if (sampled_entropy() > NOISY_ENTROPY) {
     auto r = compress_isal(filtered_, compressed);
@@ -346,10 +348,10 @@ PngResult<void> PngEncoder::finish() {
     if (!r) return std::unexpected(r.error());
     size = *r;
   }
-  std::vector<std::uint8_t>().swap(filtered_);
+  filtered_ = RawBuffer{};
   for (std::size_t pos = 0; pos < size; pos += IDAT_SIZE) {
     const std::size_t len = std::min(IDAT_SIZE, size - pos);
-    if (auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(compressed.data() + pos, len)); !r) {
+    if (auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(compressed.data.get() + pos, len)); !r) {
       return r;
     }
   }

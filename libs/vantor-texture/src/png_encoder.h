@@ -44,6 +44,19 @@ struct PngEncoderError {
 template <class T>
 using PngResult = std::expected<T, PngEncoderError>;
 
+// A byte buffer left uninitialised on allocation: the encoder writes every byte it reads, and
+// zero-filling (touching) tens of megabytes first would cost as much as the filtering.
+struct RawBuffer {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+
+  // Replaces the buffer by one of `n` bytes; throws std::bad_alloc.
+  void allocate(std::size_t n) {
+    data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    size = n;
+  }
+};
+
 class PngEncoder {
  public:
   // Validates the header and writes signature, IHDR, sRGB and the text chunks at once.
@@ -77,7 +90,7 @@ class PngEncoder {
   std::uint64_t row_bytes_ = 0;
   std::size_t bpp_ = 1;          // bytes per complete pixel for filtering (at least 1)
   std::uint32_t rows_done_ = 0;
-  std::vector<std::uint8_t> filtered_;  // height x (filter byte + row bytes)
+  RawBuffer filtered_;  // height x (filter byte + row bytes)
   std::vector<std::uint8_t> partial_;   // an incomplete row waiting for its rest
   std::vector<std::uint8_t> previous_;  // the previous raw row (zeros before the first)
   std::array<std::uint64_t, 256> histogram_{};  // bytes of the sampled filtered rows
