@@ -69,6 +69,7 @@ const Stream& mixed_stream() {
     gdeflate_test::StreamOptions options;
     options.kind = gdeflate_test::BlockKind::Dynamic;
     options.block_bytes = 16384;
+    options.store_incompressible = true;
     return Stream{gdeflate_test::encode_tile_stream(data, options), data.size()};
   }();
   return s;

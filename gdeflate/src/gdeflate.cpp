@@ -332,13 +332,31 @@ DecompressResult decode_stored(Lane* lanes, PageInput& in, std::uint8_t* out, st
   const std::uint32_t length = take(lanes[0], 16);  // a bare length: no alignment, no complement
   if (length > space - out_pos) return GDEFLATE_INSUFFICIENT_SPACE;
   if (length > available) return GDEFLATE_BAD_DATA;
+  // One byte per turn, lanes in order; each lane refills below 32 bits as in every turn.
+  std::uint8_t* __restrict dst = out + out_pos;
+  std::size_t in_pos = in.position;
   unsigned current = 0;
   for (std::uint32_t i = 0; i < length; ++i) {
     Lane& lane = lanes[current];
-    out[out_pos++] = static_cast<std::uint8_t>(take(lane, 8));
-    if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
+    std::uint64_t bits = lane.bits;
+    std::uint32_t count = lane.count - 8;
+    dst[i] = static_cast<std::uint8_t>(bits);
+    bits >>= 8;
+    if (in.size - in_pos >= 4) {
+      const std::uint64_t need = count < 32;
+      bits |= (std::uint64_t{load_le32(in.data + in_pos)} << count) & (0 - need);
+      count += static_cast<std::uint32_t>(need) * 32;
+      in_pos += need * 4;
+    } else if (count < 32) {
+      in.position = in_pos;
+      return GDEFLATE_BAD_DATA;  // a refill past the end of the page
+    }
+    lane.bits = bits;
+    lane.count = count;
     current = (current + 1) % LANES;
   }
+  in.position = in_pos;
+  out_pos += length;
   return GDEFLATE_SUCCESS;
 }
 

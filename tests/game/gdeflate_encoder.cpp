@@ -333,6 +333,30 @@ void write_dynamic(PageWriter& w, const Block& block) {
   write_symbols(w, block, make_code(litlen_lengths), make_code(offset_lengths));
 }
 
+// The bits a dynamic block's symbols take with Huffman codes for its own frequencies.
+std::uint64_t estimated_bits(const Block& block) {
+  std::vector<std::uint64_t> litlen(288, 0), offsets(32, 0);
+  litlen[256] = 1;
+  std::uint64_t extra = 0;
+  for (const Token& t : block.tokens) {
+    if (t.length == 0) {
+      litlen[t.literal]++;
+    } else {
+      const LengthSymbol s = length_symbol(t.length, block);
+      const LengthSymbol d = distance_symbol(t.distance);
+      litlen[s.symbol]++;
+      offsets[d.symbol]++;
+      extra += s.extra_bits + d.extra_bits;
+    }
+  }
+  const auto ll = huffman_lengths(litlen, 15);
+  const auto dl = huffman_lengths(offsets, 15);
+  std::uint64_t bits = extra + 17 + 19 * 3 + 320 * 4;  // headers, roughly
+  for (std::size_t s = 0; s < 288; ++s) bits += litlen[s] * ll[s];
+  for (std::size_t s = 0; s < 32; ++s) bits += offsets[s] * dl[s];
+  return bits;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> encode_page(const std::vector<Block>& blocks) {
@@ -440,17 +464,30 @@ std::vector<Block> make_blocks(std::span<const std::uint8_t> data, const StreamO
     Block b;
     b.kind = options.kind;
     std::size_t bytes = 0;
+    std::size_t start = 0;
+    auto close_block = [&] {
+      // Like a real encoder, store a block that Huffman coding would not make smaller.
+      if (options.store_incompressible && bytes <= 65535 && b.kind == BlockKind::Dynamic &&
+          estimated_bits(b) >= 8 * bytes + 16) {
+        Block stored;
+        stored.kind = BlockKind::Stored;
+        stored.stored.assign(data.begin() + static_cast<std::ptrdiff_t>(start),
+                             data.begin() + static_cast<std::ptrdiff_t>(start + bytes));
+        blocks.push_back(std::move(stored));
+      } else {
+        blocks.push_back(std::move(b));
+      }
+      start += bytes;
+      b = Block{};
+      b.kind = options.kind;
+      bytes = 0;
+    };
     for (const Token& t : tokens) {
       b.tokens.push_back(t);
       bytes += t.length == 0 ? 1 : t.length;
-      if (bytes >= per_block) {
-        blocks.push_back(std::move(b));
-        b = Block{};
-        b.kind = options.kind;
-        bytes = 0;
-      }
+      if (bytes >= per_block) close_block();
     }
-    if (!b.tokens.empty()) blocks.push_back(std::move(b));
+    if (!b.tokens.empty()) close_block();
   }
   if (blocks.empty()) blocks.push_back(Block{BlockKind::Static, {}, {}});
   return blocks;

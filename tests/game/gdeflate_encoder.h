@@ -59,6 +59,7 @@ struct StreamOptions {
   std::size_t block_bytes = 16384;   // input bytes per block (stored blocks: at most 65535)
   bool matches = true;
   std::size_t tile_bytes = 65536;
+  bool store_incompressible = false;  // dynamic blocks that would not shrink become stored
 };
 
 // The blocks for one tile of data.

@@ -208,12 +208,15 @@ TEST(TileStream, RoundTripsOfTheTestEncoderAcrossTiles) {
     for (std::size_t size : {0u, 1u, 65536u, 65537u, 300000u}) {
       Bytes data(size);
       for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * i) >> 7);
-      gdeflate_test::StreamOptions options;
-      options.kind = kind;
-      const auto r = decompress_tile_stream(gdeflate_test::encode_tile_stream(data, options),
-                                            static_cast<std::uint32_t>(size));
-      ASSERT_TRUE(r.has_value()) << r.error().message();
-      EXPECT_TRUE(*r == data) << static_cast<int>(kind) << " " << size;
+      for (bool store_incompressible : {false, true}) {
+        gdeflate_test::StreamOptions options;
+        options.kind = kind;
+        options.store_incompressible = store_incompressible;
+        const auto r = decompress_tile_stream(gdeflate_test::encode_tile_stream(data, options),
+                                              static_cast<std::uint32_t>(size));
+        ASSERT_TRUE(r.has_value()) << r.error().message();
+        EXPECT_TRUE(*r == data) << static_cast<int>(kind) << " " << size;
+      }
     }
   }
 }
