@@ -211,10 +211,11 @@ TEST(Runtime, TwoRedrawRequestsTheEarliestWins) {
 TEST(Runtime, TreeStateSurvivesViewPassesWhilePlaceAndTagStay) {
   Harness h;
   int variant = 0;
+  int ticks = 0;
   h.on_view = [&]() -> E {
     if (variant == 0) return row<Msg>(Probe(&h.log, "p", false), space<Msg>(Length::fixed(5), Length::fixed(5)));
     if (variant == 1) return row<Msg>(space<Msg>(Length::fixed(5), Length::fixed(5)), Probe(&h.log, "p", false));
-    return row<Msg>(Ticker(1s, new int(0)), space<Msg>(Length::fixed(5), Length::fixed(5)));
+    return row<Msg>(Ticker(1s, &ticks), space<Msg>(Length::fixed(5), Length::fixed(5)));
   };
   h.on_update = [](Msg) { return Task<Msg>::none(); };
   h.on_subscription = [] {
