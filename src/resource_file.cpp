@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <new>
 
 #include <vantor/core/path.h>
 
@@ -84,8 +85,10 @@ std::filesystem::path ResourceContainer::data_path() const {
   return vantor::with_extension(path, "dat");
 }
 
-ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
-                                                    const ResourceMember& member) {
+namespace {
+
+ReaderResult<std::vector<std::uint8_t>> read_member_bytes(const ResourceEntry& entry,
+                                                          const ResourceMember& member) {
   if (!entry.container) return fail(ReaderError::os(ENOENT, "no resource container"));
   auto file = DataFile::open(entry.container->data_path());
   if (!file) return fail(std::move(file.error()));
@@ -101,6 +104,17 @@ ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
                                      block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
   }
   return read_stored(*file, member.offset, member.packed_size, member.size);
+}
+
+}  // namespace
+
+ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
+                                                    const ResourceMember& member) {
+  try {
+    return read_member_bytes(entry, member);
+  } catch (const std::bad_alloc&) {
+    return fail(ReaderError::out_of_memory(member.size));
+  }
 }
 
 ReaderResult<std::vector<std::uint8_t>> read_member_by_name(const ResourceEntry& entry,
@@ -128,7 +142,9 @@ ReaderResult<ResourceKey> parse_resource_key(std::string_view text) {
   return key;
 }
 
-ReaderResult<std::optional<IndexLine>> parse_index_line(std::string_view line) {
+namespace {
+
+ReaderResult<std::optional<IndexLine>> parse_line(std::string_view line) {
   Splitter fields{line, ','};
   std::string_view field[8];
   for (auto& f : field) {
@@ -201,6 +217,16 @@ ReaderResult<std::optional<IndexLine>> parse_index_line(std::string_view line) {
   return std::optional<IndexLine>(std::move(out));
 }
 
+}  // namespace
+
+ReaderResult<std::optional<IndexLine>> parse_index_line(std::string_view line) {
+  try {
+    return parse_line(line);
+  } catch (const std::bad_alloc&) {
+    return fail(ReaderError::out_of_memory(line.size()));
+  }
+}
+
 namespace {
 
 // Calls `f(line)` for every line of an index text, header included.
@@ -235,7 +261,7 @@ std::vector<std::string_view> split_index_lines(std::string_view text) {
 
 ReaderResult<std::vector<ResourceEntry>> read_index_entries(
     std::string_view text, const std::shared_ptr<const ResourceContainer>& container,
-    const AssetDatabase& database) {
+    const AssetDatabase& database) try {
   std::vector<ResourceEntry> entries;
   std::optional<ReaderError> error;
   bool header = true;
@@ -270,6 +296,8 @@ ReaderResult<std::vector<ResourceEntry>> read_index_entries(
   });
   if (error) return fail(std::move(*error));
   return entries;
+} catch (const std::bad_alloc&) {
+  return fail(ReaderError::out_of_memory(text.size()));
 }
 
 ReaderResult<std::vector<ResourceEntry>> read_index_file(

@@ -24,7 +24,7 @@ struct DecompressorDeleter {
 }  // namespace
 
 ReaderResult<std::vector<std::uint8_t>> decompress_tile_stream(std::span<const std::uint8_t> data,
-                                                               std::uint32_t unpacked_size) {
+                                                               std::uint32_t unpacked_size) try {
   if (data.size() < 2) return fail(ReaderError::unexpected_eof(2, "tile stream"));
   if (data[0] != TILE_STREAM_ID || data[1] != TILE_STREAM_MAGIC) {
     return fail(ReaderError::invalid_data(std::uint64_t{data[0]} | std::uint64_t{data[1]} << 8,
@@ -75,6 +75,8 @@ ReaderResult<std::vector<std::uint8_t>> decompress_tile_stream(std::span<const s
                                                  output->data(), output->size(), nullptr);
   if (r != GDEFLATE_SUCCESS) return fail(ReaderError::decompression(r));
   return output;
+} catch (const std::bad_alloc&) {
+  return fail(ReaderError::out_of_memory(unpacked_size));
 }
 
 }  // namespace duskreaver
