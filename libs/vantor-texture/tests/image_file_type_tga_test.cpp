@@ -118,6 +118,12 @@ TEST(TgaWriter, PillowDecodesExactlyTheInput) {
   }
 }
 
+TEST(TgaWriter, SrgbIsWrittenLikeLinear) {
+  const Bytes pixels = pattern(6 * 2 * 4, 0, 3);
+  EXPECT_EQ(save_ok(image_of(F::B8G8R8A8_UNORM_SRGB, 6, 2, {pixels}), ImageFileType::Tga),
+            save_ok(image_of(F::B8G8R8A8_UNORM, 6, 2, {pixels}), ImageFileType::Tga));
+}
+
 TEST(TgaWriter, RefusesOtherFormatsAndOversizeImagesBeforeWriting) {
   MemoryWriter writer;
   auto r = image_of(F::R8G8B8A8_UNORM, 1, 1, {Bytes(4)}).save(writer, ImageFileType::Tga);
