@@ -75,6 +75,12 @@ TEST(PngWriter, ChunksAndTextsAreThoseOfTheFormat) {
     EXPECT_NE(check.output.find("keyword: Author"), std::string::npos) << check.output;
     EXPECT_NE(check.output.find("Marrowgate"), std::string::npos) << check.output;
     EXPECT_EQ(check.output.find("sRGB") != std::string::npos, srgb) << check.output;
+    // pngcheck's own walk lists the chunks in the same order.
+    std::string order;
+    for (std::size_t at = check.output.find("chunk "); at != std::string::npos; at = check.output.find("chunk ", at + 1)) {
+      order += check.output.substr(at + 6, 4) + " ";
+    }
+    EXPECT_EQ(order, srgb ? "IHDR sRGB tEXt tEXt IDAT IEND " : "IHDR tEXt tEXt IDAT IEND ") << check.output;
     EXPECT_EQ(check.output.find("gAMA"), std::string::npos);
     EXPECT_EQ(check.output.find("cHRM"), std::string::npos);
   }
