@@ -213,3 +213,36 @@ TEST_F(MemberRead, EveryTruncatedDataFileFailsOrReadsExactBytes) {
 
 }  // namespace
 }  // namespace duskreaver
+
+namespace duskreaver {
+namespace {
+
+TEST_F(MemberRead, EveryPrefixOfAnIndexAndOfTheDatabaseIsHandled) {
+  // A prefix that ends at a line feed is a shorter valid index; one that ends inside a line
+  // either fails or (a number cut to fewer digits) still parses: never a crash. The database
+  // fails for every cut inside its fields.
+  const auto container = std::make_shared<const ResourceContainer>(ResourceContainer{written_.indices[0]});
+  const Bytes text = vantor::testing::read_file(written_.indices[0]);
+  std::size_t valid = 0;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    const std::string_view prefix(reinterpret_cast<const char*>(text.data()), n);
+    const auto r = read_index_entries(prefix, container, db_);
+    const bool at_line_end = n == 0 || text[n - 1] == '\n';
+    if (at_line_end) {
+      EXPECT_TRUE(r.has_value()) << n;
+    }
+    valid += r.has_value() ? 1 : 0;
+  }
+  EXPECT_GE(valid, 3u);
+  EXPECT_LT(valid, text.size());
+  const Bytes database = vantor::testing::read_file(written_.database);
+  for (std::size_t n = 0; n < database.size(); ++n) {
+    const auto r = parse_asset_database(std::span(database).first(n));
+    if (r) {
+      EXPECT_EQ(database[n - 1], 0) << n;  // only a cut right after a string's NUL can parse
+    }
+  }
+}
+
+}  // namespace
+}  // namespace duskreaver
