@@ -35,29 +35,6 @@ void set_color(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, 
 
 }  // namespace
 
-Path& Path::move_to(Point p) { ops_.push_back({Op::Kind::Move, {p.x, p.y}}); return *this; }
-Path& Path::line_to(Point p) { ops_.push_back({Op::Kind::Line, {p.x, p.y}}); return *this; }
-Path& Path::bezier_to(Point c1, Point c2, Point to) {
-  ops_.push_back({Op::Kind::Bezier, {c1.x, c1.y, c2.x, c2.y, to.x, to.y}});
-  return *this;
-}
-Path& Path::arc(Point center, float radius, float a0, float a1) {
-  ops_.push_back({Op::Kind::Arc, {center.x, center.y, radius, a0, a1}});
-  return *this;
-}
-Path& Path::circle(Point center, float radius) {
-  move_to({center.x + radius, center.y});
-  return arc(center, radius, 0, 2 * std::numbers::pi_v<float>);
-}
-Path& Path::rectangle(Rectangle r) {
-  move_to({r.x, r.y});
-  line_to({r.x + r.width, r.y});
-  line_to({r.x + r.width, r.y + r.height});
-  line_to({r.x, r.y + r.height});
-  return close();
-}
-Path& Path::close() { ops_.push_back({Op::Kind::Close, {}}); return *this; }
-
 Renderer::Renderer(TextEngine& text, int width, int height) : text_(text) {
   begin_frame(width, height, Color::transparent());
 }

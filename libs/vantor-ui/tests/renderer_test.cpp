@@ -200,3 +200,44 @@ TEST(Paths, StrokeAndFill) {
 
 }  // namespace
 }  // namespace vantor::ui::test
+
+namespace vantor::ui::test {
+namespace {
+
+TEST(PathMeasureTest, LinesCurvesAndArcs) {
+  PathMeasure line(Path().move_to({0, 0}).line_to({3, 4}).line_to({3, 10}), 0.01f);
+  EXPECT_FLOAT_EQ(line.length(), 11);
+  EXPECT_EQ(line.point_at(5), (Point{3, 4}));
+  EXPECT_EQ(line.point_at(8), (Point{3, 7}));
+  EXPECT_EQ(line.point_at(-1), (Point{0, 0}));
+  EXPECT_EQ(line.point_at(100), (Point{3, 10}));
+  PathMeasure circle(Path().circle({0, 0}, 10), 0.0001f);
+  EXPECT_NEAR(circle.length(), 2 * std::numbers::pi * 10, 0.01);
+  // A straight "curve" measures as its chord; the unit easing curve from (0,0) to (1,1).
+  PathMeasure straight(Path().move_to({0, 0}).bezier_to({1, 1}, {2, 2}, {3, 3}), 0.0001f);
+  EXPECT_NEAR(straight.length(), std::sqrt(18.0), 1e-4);
+  PathMeasure ease(Path().move_to({0, 0}).bezier_to({0.2f, 0}, {0, 1}, {1, 1}).line_to({1, 1}), 0.0001f);
+  EXPECT_EQ(ease.point_at(0), (Point{0, 0}));
+  EXPECT_EQ(ease.point_at(ease.length()), (Point{1, 1}));
+  // Reference: the curve sampled densely, its arc-length midpoint found by walking the samples.
+  auto bez = [](double t) {
+    double u = 1 - t;
+    return std::pair<double, double>{3 * u * u * t * 0.2 + t * t * t, 3 * u * t * t + t * t * t};
+  };
+  constexpr int N = 200000;
+  std::vector<double> acc(N + 1, 0.0);
+  for (int i = 1; i <= N; ++i) {
+    auto [x0, y0] = bez(static_cast<double>(i - 1) / N);
+    auto [x1, y1] = bez(static_cast<double>(i) / N);
+    acc[i] = acc[i - 1] + std::hypot(x1 - x0, y1 - y0);
+  }
+  EXPECT_NEAR(ease.length(), acc[N], 1e-3);
+  int k = static_cast<int>(std::lower_bound(acc.begin(), acc.end(), acc[N] / 2) - acc.begin());
+  Point mid = ease.point_at(ease.length() / 2);
+  EXPECT_NEAR(mid.y, bez(static_cast<double>(k) / N).second, 1e-3);
+  EXPECT_NEAR(mid.x, bez(static_cast<double>(k) / N).first, 1e-3);
+  EXPECT_EQ(PathMeasure(Path(), 0.1f).point_at(1), (Point{0, 0}));
+}
+
+}  // namespace
+}  // namespace vantor::ui::test

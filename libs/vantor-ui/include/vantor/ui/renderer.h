@@ -14,6 +14,7 @@
 #include "vantor/ui/geometry.h"
 #include "vantor/ui/image.h"
 #include "vantor/ui/layout.h"
+#include "vantor/ui/path.h"
 #include "vantor/ui/text.h"
 #include "vantor/ui/theme.h"
 
@@ -29,29 +30,6 @@ struct Quad {
 struct Rgba8 {
   std::uint8_t r = 0, g = 0, b = 0, a = 0;
   friend bool operator==(const Rgba8&, const Rgba8&) = default;
-};
-
-// A 2D path: move, line, cubic curve, arc and close commands.
-class Path {
- public:
-  Path& move_to(Point p);
-  Path& line_to(Point p);
-  Path& bezier_to(Point c1, Point c2, Point to);
-  // An arc around `center` from angle a0 to a1 (radians, clockwise on screen).
-  Path& arc(Point center, float radius, float a0, float a1);
-  Path& circle(Point center, float radius);
-  Path& rectangle(Rectangle r);
-  Path& close();
-  bool empty() const { return ops_.empty(); }
-
-  struct Op {
-    enum class Kind : std::uint8_t { Move, Line, Bezier, Arc, Close } kind;
-    float v[6];
-  };
-  const std::vector<Op>& ops() const { return ops_; }
-
- private:
-  std::vector<Op> ops_;
 };
 
 enum class FilterMethod : std::uint8_t { Linear, Nearest };
