@@ -52,26 +52,49 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   std::vector<std::int32_t> cluster_of(65536, -1);  // bone -> index into clusters
   std::vector<BoneSum> sums;
   sums.reserve(influences);
-  for (std::size_t v = 0; v < count; ++v) {
-    const Vertex vertex = vb.vertex(v);
+  const std::size_t stride = vb.stride();
+  const std::uint8_t* first_influence = vb.data.data() + vb.layout().influence_offset(0);
+  auto fold = [&](std::size_t v) {
+    // Influence j: bone u16 then weight f32, 6 bytes apart (unaligned, so read by memcpy).
+    const std::uint8_t* p = first_influence + v * stride;
     sums.clear();
-    for (std::size_t j = 0; j < influences; ++j) {
-      const VertexWeight w = vertex.weight(j);
-      auto it = std::find_if(sums.begin(), sums.end(), [&](const BoneSum& s) { return s.bone == w.bone; });
+    for (std::size_t j = 0; j < influences; ++j, p += 6) {
+      std::uint16_t bone;
+      float weight;
+      std::memcpy(&bone, p, 2);
+      std::memcpy(&weight, p + 2, 4);
+      auto it = std::find_if(sums.begin(), sums.end(), [&](const BoneSum& s) { return s.bone == bone; });
       if (it == sums.end()) {
-        sums.push_back({w.bone, 0.0f + w.value});
+        sums.push_back({bone, 0.0f + weight});
       } else {
-        it->weight += w.value;
+        it->weight += weight;
       }
     }
+  };
+  // First count each bone's vertices so every list is allocated once, then fill them.
+  std::vector<std::size_t> sizes;
+  for (std::size_t v = 0; v < count; ++v) {
+    fold(v);
     for (const BoneSum& s : sums) {
       std::int32_t& slot = cluster_of[s.bone];
       if (slot < 0) {
         slot = static_cast<std::int32_t>(clusters.size());
         clusters.push_back({s.bone, {}, {}});
+        sizes.push_back(0);
       }
-      clusters[static_cast<std::size_t>(slot)].vertices.push_back(static_cast<std::int32_t>(v));
-      clusters[static_cast<std::size_t>(slot)].weights.push_back(s.weight);
+      ++sizes[static_cast<std::size_t>(slot)];
+    }
+  }
+  for (std::size_t c = 0; c < clusters.size(); ++c) {
+    clusters[c].vertices.reserve(sizes[c]);
+    clusters[c].weights.reserve(sizes[c]);
+  }
+  for (std::size_t v = 0; v < count; ++v) {
+    fold(v);
+    for (const BoneSum& s : sums) {
+      ClusterWeights& c = clusters[static_cast<std::size_t>(cluster_of[s.bone])];
+      c.vertices.push_back(static_cast<std::int32_t>(v));
+      c.weights.push_back(s.weight);
     }
   }
   std::sort(clusters.begin(), clusters.end(), [](const auto& a, const auto& b) { return a.bone < b.bone; });

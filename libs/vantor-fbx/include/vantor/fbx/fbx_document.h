@@ -140,9 +140,9 @@ class FbxProperty {
   FbxProperty& push_i64(std::int64_t v) { return push(FbxPropertyValue::long_int(v)); }
   FbxProperty& push_f64(double v) { return push(FbxPropertyValue::float64(v)); }
 
-  // Appends `count` values of the code's width and returns their bytes for filling with
-  // little-endian values (memcpy); valid until the next change of this property. For arrays
-  // with many values.
+  // Appends `count` uninitialised values of the code's width and returns their bytes, which the
+  // caller must fill with little-endian values (memcpy); valid until the next change of this
+  // property.
   std::byte* extend(std::size_t count);
   // Appends whole arrays of the code's element type (checked like `push`).
   FbxProperty& append_f64(std::span<const double> values);
@@ -243,6 +243,11 @@ class FbxDocument {
   // settings, the Documents node with RootNode, References, Definitions, empty Objects and
   // Connections, Takes). RootNode takes id 0, so the next id drawn is 1.
   FbxDocument();
+  FbxDocument(FbxDocument&&) noexcept = default;
+  FbxDocument& operator=(FbxDocument&&) noexcept = default;
+  // A copy would share the id counter; build a new document instead.
+  FbxDocument(const FbxDocument&) = delete;
+  FbxDocument& operator=(const FbxDocument&) = delete;
 
   FbxNode& objects() { return nodes_[OBJECTS]; }
   FbxNode& connections() { return nodes_[CONNECTIONS]; }
