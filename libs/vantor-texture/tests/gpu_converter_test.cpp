@@ -1,6 +1,7 @@
 #include "vantor/texture/gpu_converter.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <latch>
 #include <thread>
@@ -245,6 +246,18 @@ TEST_F(GpuConverterTest, RemapsRangesAndAppliesScaleAndBias) {
   EXPECT_EQ(scaled[1], 255);       // 1.32, saturated
   EXPECT_EQ(scaled[2], 255);
   EXPECT_EQ(scaled[3], 100);
+  // Scale 1 and bias 0 return the sample unchanged.
+  EXPECT_EQ(run_ok(G::Rgba8Unorm, G::Rgba8Unorm, 1, 1, Bytes{64, 200, 255, 100}, {ConvertOptions::ScaleBias, 1.0f, 0.0f}),
+            (Bytes{64, 200, 255, 100}));
+  // With a float target nothing is remapped: the sample arrives as it is.
+  const Bytes floats = run_ok(G::Rgba8Unorm, G::Rgba32Float, 1, 1, Bytes{0, 51, 255, 128});
+  ASSERT_EQ(floats.size(), 16u);
+  float f[4];
+  std::memcpy(f, floats.data(), 16);
+  EXPECT_EQ(f[0], 0.0f);
+  EXPECT_NEAR(f[1], 0.2f, 1e-6);
+  EXPECT_EQ(f[2], 1.0f);
+  EXPECT_NEAR(f[3], 128.0f / 255.0f, 1e-6);
   // An sRGB source is decoded on sampling; a linear target keeps the linear value.
   const Bytes linear = run_ok(G::Rgba8UnormSrgb, G::Rgba8Unorm, 1, 1, Bytes{188, 255, 0, 77});
   EXPECT_NEAR(linear[0], 128, 1);
