@@ -22,8 +22,11 @@ class ImageHandle {
   std::uint32_t height() const { return data_ ? data_->height : 0; }
   bool empty() const { return data_ == nullptr; }
   const std::vector<std::uint8_t>& pixels() const;
-  // The renderer's surface for this image (a cairo_surface_t*), made on first use.
+  // The renderer's surface for this image (a cairo_surface_t*), made on first use; null when
+  // it cannot be allocated. Main thread only.
   void* surface() const;
+  // Allocates the renderer's copy now; false when that fails. Main thread only.
+  bool load() const { return surface() != nullptr; }
 
  private:
   struct Data {

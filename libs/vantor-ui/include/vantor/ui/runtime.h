@@ -10,6 +10,7 @@
 //
 // The runtime is driven either by `run` (until an exit action) or step by step (`start`,
 // `step`, `run_until_idle`), which is how the headless tests drive it. Main thread only.
+// Destroying the runtime stops its streams and waits for deferred work in flight.
 
 #include <algorithm>
 #include <atomic>

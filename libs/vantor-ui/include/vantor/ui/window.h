@@ -25,7 +25,9 @@ struct WindowPosition {
   Point point;  // Specific
 };
 
-// How a window opens. Sizes in logical pixels.
+// How a window opens. Sizes in logical pixels. The SDL backend honours every field except
+// `closable`, `minimizable`, `transparent`, `blurred` and `undecorated_shadow`, which only some
+// platforms offer (they are kept for those); `skip_taskbar` works on X11.
 struct WindowSettings {
   Size size{1024, 768};
   std::optional<Size> min_size;
