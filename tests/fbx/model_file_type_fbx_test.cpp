@@ -410,6 +410,7 @@ TEST(FbxModelWriter, OutputPathGetsTheFbxExtensionAndNamesTheRoot) {
   ASSERT_TRUE(save_model_fbx(dir / "gun", m).has_value());
   ASSERT_TRUE(std::filesystem::exists(dir / "gun.fbx"));
   const auto gun = vantor::testing::walk_fbx_file(dir / "gun.fbx");
+  EXPECT_TRUE(gun.problems.empty()) << vantor::testing::fbx_problems_text(gun);
   auto objects = scene_objects(gun);
   ASSERT_EQ(objects.size(), 1u);
   EXPECT_EQ(objects[0].name, "gun");

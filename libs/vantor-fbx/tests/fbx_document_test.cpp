@@ -376,6 +376,9 @@ TEST(FbxDocument, FileThatWouldPassTheOffsetLimitIsRefused) {
   std::memset(doc.objects().create_child("Big").create_property('d').extend(1000), 0, 8000);
   auto path = test_output_dir() / "big.fbx";
   ASSERT_TRUE(doc.save(path).has_value());
+  auto walked = walk_fbx_file(path);
+  EXPECT_TRUE(walked.problems.empty()) << testing::fbx_problems_text(walked);
+  EXPECT_EQ(walked.node("Objects")->child("Big")->properties.at(0).count, 1000u);
   const std::uint64_t size = std::filesystem::file_size(path);
   const std::uint64_t last_end = size - 13 - 166;  // end offset of the last top-level record
 
