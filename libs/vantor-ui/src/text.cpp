@@ -205,13 +205,17 @@ struct Shaped {
   std::vector<bool> space;                // the glyph's cluster starts with a space
 };
 
+// HarfBuzz takes int lengths; longer paragraphs are cut (far beyond anything a view shows).
+constexpr std::size_t MAX_RUN = 1u << 30;
+
 Shaped shape_run(hb_buffer_t* buf, hb_font_t* font, std::string_view text, float size) {
   Shaped s;
+  if (text.size() > MAX_RUN) text = text.substr(0, MAX_RUN);
   hb_buffer_clear_contents(buf);
   hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
   hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
   hb_buffer_guess_segment_properties(buf);
-  int scale = static_cast<int>(std::lround(size * 64));
+  int scale = static_cast<int>(std::lround(std::clamp(size, 0.0f, 10000.0f) * 64));
   hb_font_set_scale(font, scale, scale);
   hb_shape(font, buf, nullptr, 0);
   unsigned n = 0;

@@ -169,6 +169,19 @@ TEST(TextMeasure, WordWrappingBreaksAtSpaces) {
   EXPECT_EQ(word->lines.size(), 1u);
 }
 
+TEST(TextMeasure, OddInputIsMeasuredNotRefused) {
+  TextEngine text;
+  auto bad = text.layout({"\xff\xfe abc \xc3", {}, 16});  // invalid UTF-8: replacement glyphs
+  ASSERT_EQ(bad->lines.size(), 1u);
+  EXPECT_GE(bad->lines[0].glyphs.size(), 4u);
+  auto empty = text.layout({"", {}, 16});
+  EXPECT_EQ(empty->size, (Size{0, 16 * 1.3f}));
+  auto huge = text.layout({"x", {}, 1e9f});  // sizes are clamped, not trusted
+  EXPECT_TRUE(std::isfinite(huge->size.width));
+  auto lines = text.layout({"a\r\nb\n", {}, 10});
+  EXPECT_EQ(lines->lines.size(), 3u);
+}
+
 TEST(TextWidget, ShrinkTakesMeasuredSizeAndFillTakesLimits) {
   TextEngine text;
   E shrink = ui::text<Msg>("Hello").size(20);
