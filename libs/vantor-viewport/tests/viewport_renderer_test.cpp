@@ -210,10 +210,24 @@ TEST_F(ViewportRendererTest, SingleChannelAndSrgbImages) {
   })));
   EXPECT_EQ(pixel(renderer().render(), 128, 128), (Pixel{200, 200, 200, 255}));
 
+  EXPECT_TRUE(std::get<ImageContent>(renderer().content()).image->grayscale());
+  // 16-bit and block-compressed single-channel formats go through the grey entry point too.
+  ASSERT_TRUE(renderer().set_image("r16", testing::make_image(ImageFormat::R16_UNORM, 8, 8, 2, [](auto, auto) {
+    return std::array<std::uint8_t, 4>{0xFF, 0x7F, 0, 0};
+  })));
+  EXPECT_TRUE(std::get<ImageContent>(renderer().content()).image->grayscale());
+  EXPECT_TRUE(close(pixel(renderer().render(), 128, 128), {128, 128, 128, 255}));
+  texture::Image bc4 = *texture::Image::create(ImageFormat::BC4_UNORM, 4, 4, 1);
+  bc4.frames.emplace_back(std::vector<std::uint8_t>{0xFF, 0xFF, 0, 0, 0, 0, 0, 0});  // all endpoint 0: 255
+  ASSERT_TRUE(renderer().set_image("bc4", std::move(bc4)));
+  EXPECT_TRUE(std::get<ImageContent>(renderer().content()).image->grayscale());
+  EXPECT_EQ(pixel(renderer().render(), 128, 128), (Pixel{255, 255, 255, 255}));
+
   ASSERT_TRUE(renderer().set_image("rg8", testing::make_image(ImageFormat::R8G8_UNORM, 8, 8, 2, [](auto, auto) {
     return std::array<std::uint8_t, 4>{200, 100, 0, 0};
   })));
   EXPECT_EQ(pixel(renderer().render(), 128, 128), (Pixel{200, 100, 0, 255}));
+  EXPECT_FALSE(std::get<ImageContent>(renderer().content()).image->grayscale());
   EXPECT_EQ(renderer().camera_uniform().srgb, 0u);
 
   // An sRGB texture is decoded when sampled and encoded back by the shader.
@@ -412,6 +426,29 @@ TEST_F(ViewportRendererTest, ClearKeepsTheModelMatrixAndCamera) {
   std::memcpy(model_matrix.data(), renderer().camera_uniform().model_matrix, 64);
   EXPECT_EQ(model_matrix, up_axis_matrix(model::Axis::Z));
   EXPECT_EQ(renderer().image_zoom(), 100u);
+}
+
+}  // namespace
+}  // namespace vantor::viewport
+
+namespace vantor::viewport {
+namespace {
+
+TEST_F(ViewportRendererTest, HairRibbonsFollowTheMeshes) {
+  model::Model model = testing::cube_model(5);
+  model::Hair hair;
+  hair.segments = {2, 1};
+  hair.particles = {{0, 0, 0}, {0, 10, 0}, {0, 20, 0}, {0, 0, 30}, {0, 10, 30}};
+  model.hairs.push_back(hair);
+  ASSERT_TRUE(renderer().set_model("hair", std::move(model), {}));
+  const auto& content = std::get<ModelContent>(renderer().content());
+  ASSERT_EQ(content.meshes.size(), 2u);
+  EXPECT_EQ(content.meshes[1].vertex_count(), 18u);
+  EXPECT_EQ(content.meshes[1].face_count(), 6u);
+  EXPECT_FALSE(content.skeleton);
+  const ViewportFrame frame = renderer().render();
+  save_frame(frame, "hair");
+  EXPECT_EQ(frame.width, 256u);
 }
 
 }  // namespace
