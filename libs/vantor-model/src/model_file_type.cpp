@@ -1,6 +1,7 @@
 #include "vantor/model/model_file_type.h"
 
 #include "vantor/model/model_file_type_cast.h"
+#include "vantor/model/model_file_type_fbx.h"
 #include "vantor/model/model_file_type_maya.h"
 #include "vantor/model/model_file_type_obj.h"
 #include "vantor/model/model_file_type_smd.h"
@@ -30,8 +31,7 @@ Result<void> save_model(const Model& model, std::filesystem::path base, ModelFil
     case ModelFileType::XModelExport: return save_model_xmodel(base, model);
     case ModelFileType::Cast: return save_model_cast(std::move(base), model);
     case ModelFileType::Maya: return save_model_maya(base, model);
-    case ModelFileType::Fbx:
-      return fail(ErrorKind::UnsupportedFormat, static_cast<std::uint64_t>(type), "FBX export is not available yet");
+    case ModelFileType::Fbx: return save_model_fbx(std::move(base), model);
   }
   return fail(ErrorKind::InvalidArgument, static_cast<std::uint64_t>(type), "model file type");
 }

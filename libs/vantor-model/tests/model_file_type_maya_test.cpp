@@ -37,6 +37,7 @@ TEST(MayaWriter, ModelNameAndHash) {
   const std::uint32_t hash = maya_model_hash("Knight");
   EXPECT_EQ(hash, static_cast<std::uint32_t>(xxh3_64("Knight", 6)));
   EXPECT_EQ(maya_mesh_transform_name(hash, 3), fmt::format("VantorMesh_{:x}_3", hash));
+  EXPECT_EQ(maya_mesh_transform_name(hash, 0), "VantorMesh_66c379d0_0");
   EXPECT_EQ(maya_mesh_transform_name(0x0A, 0), "VantorMesh_0a_0");
   EXPECT_EQ(maya_mesh_transform_name(0x1234, 12), "VantorMesh_1234_12");
 }

@@ -32,6 +32,7 @@ TEST(SaveModel, EachTextFormatWritesItsFilesWithTheExtensionRule) {
       {ModelFileType::XModelExport, {"Knight.xmodel_export"}, "Knight.xmodel_export"},
       {ModelFileType::Maya, {"Knight.ma", "Knight_BIND.mel"}, "Knight.ma"},
       {ModelFileType::Cast, {"Knight.cast"}, nullptr},
+      {ModelFileType::Fbx, {"Knight.fbx"}, nullptr},
   };
   for (const Case& c : cases) {
     const auto dir = vantor::testing::test_output_dir() / std::string(model_file_extension(c.type));
@@ -74,7 +75,8 @@ TEST(SaveModel, MissingLibraryFileFailsTheObjExport) {
 
 TEST(SaveModel, UncreatableFileIsAnErrorForEveryFormat) {
   for (ModelFileType type : {ModelFileType::Obj, ModelFileType::Smd, ModelFileType::XnaLara,
-                             ModelFileType::XModelExport, ModelFileType::Maya, ModelFileType::Cast}) {
+                             ModelFileType::XModelExport, ModelFileType::Maya, ModelFileType::Cast,
+                             ModelFileType::Fbx}) {
     const auto dir = vantor::testing::test_output_dir();
     const auto result = save_model(make_fixture(), dir / "no such folder" / "Knight", type);
     ASSERT_FALSE(result) << model_file_extension(type);
