@@ -1,7 +1,8 @@
 // Preview renderer timings for a 100,000-triangle skinned model at 1280 x 720:
 //   BM_FirstFrame   new controller, resize, model upload (buffers, pipelines, texture), one frame
 //   BM_SetModel     model upload alone
-//   BM_RenderFrame  one frame of the model as it stands (solid, wireframe)
+//   BM_RenderFrame  one frame of the model as it stands (solid, wireframe), and of the empty
+//                   scene (grid only) as the floor that clearing, resolving and reading back cost
 // The model is a sphere of 250 x 200 quads with 4 influences per vertex over 64 bones, one
 // textured material and one UV layer, the shape of a game model rather than random triangles.
 
@@ -112,7 +113,7 @@ BENCHMARK(BM_SetModel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.
 void BM_RenderFrame(benchmark::State& state) {
   auto controller = make_controller(state);
   if (!controller) return;
-  if (!controller->renderer().set_model("sphere", sphere(), make_textures())) {
+  if (state.range(0) != 2 && !controller->renderer().set_model("sphere", sphere(), make_textures())) {
     state.SkipWithError("set_model failed");
     return;
   }
@@ -129,9 +130,10 @@ void BM_RenderFrame(benchmark::State& state) {
     bytes += frame.pixels.size();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  state.SetLabel(state.range(0) == 1 ? "wireframe" : "solid");
+  const char* labels[] = {"solid", "wireframe", "empty scene"};
+  state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
