@@ -47,6 +47,17 @@ void BM_XModelExport(benchmark::State& s) {
 }
 void BM_Maya(benchmark::State& s) { write_format(s, ModelFileType::Maya, {"text_bench.ma", "text_bench_BIND.mel"}); }
 
+// The same kind of file output without any formatting: 640 MB through an 8 KiB buffered writer.
+void BM_PlainBufferedWrite(benchmark::State& state) {
+  const std::uint64_t bytes = 640'000'000;
+  const auto path = vantor::bench::bench_output_dir() / "text_plain.bin";
+  for (auto _ : state) {
+    if (!vantor::bench::plain_buffered_write(path, bytes)) state.SkipWithError("write failed");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+}
+
+BENCHMARK(BM_PlainBufferedWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Obj)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Smd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_XnaLara)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -124,6 +124,20 @@ TEST(ObjWriter, MaterialLibraryKeywords) {
   }
 }
 
+TEST(ObjWriter, LongNamesPassThrough) {
+  Model model = uv_model();
+  const std::string name(20000, 'n');
+  model.meshes[0].name = name;
+  model.materials[0].name = name + "m";
+  const auto dir = vantor::testing::test_output_dir();
+  ASSERT_TRUE(save_model_obj(dir / "m", model));
+  const auto lines = read_lines(dir / "m.obj");
+  const std::vector<std::string> tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"g " + name, "usemtl " + name + "m", "f 3/3/3 2/2/2 1/1/1",
+                                            "f 6/6/6 5/5/5 4/4/4"}));
+  EXPECT_EQ(read_lines(dir / "m.mtl").front(), "newmtl " + name + "m");
+}
+
 TEST(ObjWriter, ModelWithoutMaterialsGivesAnEmptyLibrary) {
   const auto dir = vantor::testing::test_output_dir();
   ASSERT_TRUE(save_model_obj(dir / "out.b", Model{}));
