@@ -55,6 +55,17 @@ Image make_image(bool noisy) {
   return image;
 }
 
+// Counts the bytes written: the benchmark measures encoding, not the growth of a memory buffer.
+class CountingWriter final : public vantor::texture::ByteWriter {
+ public:
+  using ByteWriter::write;
+  vantor::Result<void> write(const void*, std::size_t size) override {
+    bytes += size;
+    return {};
+  }
+  std::size_t bytes = 0;
+};
+
 const Image& image_for(bool noisy) {
   static const Image smooth = make_image(false);
   static const Image grainy = make_image(true);
@@ -65,26 +76,25 @@ void BM_PngOurs(benchmark::State& state) {
   const Image& image = image_for(state.range(0) != 0);
   std::size_t out_size = 0;
   for (auto _ : state) {
-    vantor::texture::MemoryWriter writer;
+    CountingWriter writer;
     auto r = image.save(writer, ImageFileType::Png);
     if (!r) state.SkipWithError(r.error().message().c_str());
-    out_size = writer.bytes().size();
+    out_size = writer.bytes;
     benchmark::DoNotOptimize(out_size);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * image.frames[0].size());
   state.counters["out_bytes"] = static_cast<double>(out_size);
 }
 
-void write_to_vector(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
+void count_bytes(png_structp png, png_bytep, png_size_t length) {
+  *static_cast<std::size_t*>(png_get_io_ptr(png)) += length;
 }
 
 void BM_PngLibpngDefault(benchmark::State& state) {
   const Image& image = image_for(state.range(0) != 0);
   std::size_t out_size = 0;
   for (auto _ : state) {
-    std::vector<std::uint8_t> out;
+    std::size_t written = 0;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -92,7 +102,7 @@ void BM_PngLibpngDefault(benchmark::State& state) {
       png_destroy_write_struct(&png, &info);
       break;
     }
-    png_set_write_fn(png, &out, write_to_vector, nullptr);
+    png_set_write_fn(png, &written, count_bytes, nullptr);
     png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -102,7 +112,7 @@ void BM_PngLibpngDefault(benchmark::State& state) {
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    out_size = out.size();
+    out_size = written;
     benchmark::DoNotOptimize(out_size);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * image.frames[0].size());

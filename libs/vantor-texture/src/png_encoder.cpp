@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::size_t IDAT_SIZE = std::size_t{1} << 20;
+constexpr std::size_t STREAM_OUT_SIZE = std::size_t{1} << 18;  // IDAT size of streamed images
+constexpr std::size_t WINDOW_SIZE = std::size_t{1} << 20;      // filtered bytes that decide
 constexpr std::uint32_t PNG_MAX_SIDE = 0x7FFFFFFFu;
 // Filtered data above this order-0 entropy (bits a byte) is mostly noise: LZ matching finds
 // little in it, so a fast Huffman-dominated coder gives about the same size several times faster.
@@ -58,66 +60,18 @@ struct CompressorDeleter {
 };
 
 // The zlib stream of `data` at libdeflate level 4 (good ratio on smooth, repetitive data).
-PngResult<std::size_t> compress_libdeflate(const RawBuffer& data, RawBuffer& out) {
+PngResult<std::size_t> compress_libdeflate(const RawBuffer& data, std::size_t data_size, RawBuffer& out) {
   std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(4));
   if (!compressor) return std::unexpected(refused("cannot start the compressor"));
   try {
-    out.allocate(libdeflate_zlib_compress_bound(compressor.get(), data.size));
+    out.allocate(libdeflate_zlib_compress_bound(compressor.get(), data_size));
   } catch (const std::bad_alloc&) {
     return std::unexpected(refused("cannot allocate the compressed buffer"));
   }
   const std::size_t size =
-      libdeflate_zlib_compress(compressor.get(), data.data.get(), data.size, out.data.get(), out.size);
+      libdeflate_zlib_compress(compressor.get(), data.data.get(), data_size, out.data.get(), out.size);
   if (size == 0) return std::unexpected(refused("compression failed"));
   return size;
-}
-
-// The zlib stream of `data` with ISA-L's level 1 (fast on noisy data).
-PngResult<std::size_t> compress_isal(const RawBuffer& data, RawBuffer& out) {
-  std::vector<std::uint8_t> level_buffer;
-  isal_zstream stream;
-  isal_deflate_init(&stream);
-  try {
-    level_buffer.resize(ISAL_DEF_LVL1_DEFAULT);
-    out.allocate(data.size + data.size / 16 + 4096);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(refused("cannot allocate the compressed buffer"));
-  }
-  stream.level = 1;
-  stream.level_buf = level_buffer.data();
-  stream.level_buf_size = static_cast<std::uint32_t>(level_buffer.size());
-  stream.gzip_flag = IGZIP_ZLIB;
-  stream.flush = NO_FLUSH;
-  stream.end_of_stream = 0;
-  std::size_t in_pos = 0;
-  std::size_t out_pos = 0;
-  constexpr std::size_t STEP = std::size_t{1} << 30;  // the stream counts in 32 bits
-  for (;;) {
-    if (stream.avail_in == 0 && in_pos < data.size) {
-      const std::size_t len = std::min(STEP, data.size - in_pos);
-      stream.next_in = data.data.get() + in_pos;
-      stream.avail_in = static_cast<std::uint32_t>(len);
-      in_pos += len;
-      stream.end_of_stream = in_pos == data.size ? 1 : 0;
-    }
-    if (out.size - out_pos < 4096) {
-      try {
-        RawBuffer bigger;
-        bigger.allocate(out.size + out.size / 2 + 4096);
-        std::memcpy(bigger.data.get(), out.data.get(), out_pos);
-        out = std::move(bigger);
-      } catch (const std::bad_alloc&) {
-        return std::unexpected(refused("cannot allocate the compressed buffer"));
-      }
-    }
-    const std::size_t room = std::min(STEP, out.size - out_pos);
-    stream.next_out = out.data.get() + out_pos;
-    stream.avail_out = static_cast<std::uint32_t>(room);
-    if (isal_deflate(&stream) != COMP_OK) return std::unexpected(refused("compression failed"));
-    out_pos += room - stream.avail_out;
-    if (stream.internal_state.state == ZSTATE_END) break;
-  }
-  return out_pos;
 }
 
 }  // namespace
@@ -134,6 +88,13 @@ double PngEncoder::sampled_entropy() const noexcept {
   }
   return h;
 }
+
+// One ISA-L deflate stream with its level buffer and output buffer (kept at a fixed address).
+struct IsalState {
+  isal_zstream stream;
+  std::vector<std::uint8_t> level_buffer;
+  RawBuffer out;
+};
 
 PngEncoder::PngEncoder(PngEncoder&&) noexcept = default;
 PngEncoder& PngEncoder::operator=(PngEncoder&&) noexcept = default;
@@ -173,9 +134,11 @@ PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& hea
   encoder.row_bytes_ = (std::uint64_t{header.width} * channels * header.bit_depth + 7) / 8;
   encoder.bpp_ = std::max<std::size_t>(1, channels * header.bit_depth / 8);
   const std::uint64_t filtered_size = std::uint64_t{header.height} * (encoder.row_bytes_ + 1);
+  encoder.filtered_size_ = filtered_size;
   try {
     if (filtered_size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
-    encoder.filtered_.allocate(static_cast<std::size_t>(filtered_size));
+    const std::uint64_t window = std::min<std::uint64_t>(filtered_size, std::max<std::uint64_t>(WINDOW_SIZE, encoder.row_bytes_ + 1));
+    encoder.filtered_.allocate(static_cast<std::size_t>(window));
     encoder.previous_.assign(static_cast<std::size_t>(encoder.row_bytes_), 0);
     encoder.partial_.reserve(static_cast<std::size_t>(encoder.row_bytes_));
   } catch (const std::bad_alloc&) {
@@ -299,14 +262,85 @@ void PngEncoder::filter_row(const std::uint8_t* row) {
   for (std::uint8_t f = 1; f < 5; ++f) {
     if (sums[f] < sums[best]) best = f;
   }
-  std::uint8_t* out = filtered_.data.get() + static_cast<std::size_t>(rows_done_) * (n + 1);
+  std::uint8_t* out = filtered_.data.get() + used_;
+  used_ += n + 1;
   out[0] = best;
   apply_filter(best, row, up, n, bpp, out + 1);
-  if (rows_done_ % SAMPLE_EVERY == 0) {
+  if (mode_ == Mode::Undecided || rows_done_ % SAMPLE_EVERY == 0) {
     for (std::size_t i = 1; i <= n; ++i) ++histogram_[out[i]];
   }
   std::memcpy(previous_.data(), row, n);
   ++rows_done_;
+}
+
+PngResult<void> PngEncoder::after_row() {
+  const std::size_t next = static_cast<std::size_t>(row_bytes_) + 1;
+  if (rows_done_ == height_ || used_ + next <= filtered_.size) return {};
+  if (mode_ == Mode::Undecided) return decide();
+  if (mode_ == Mode::Streamed) {
+    auto r = stream(filtered_.data.get(), used_, false);
+    used_ = 0;
+    return r;
+  }
+  return {};
+}
+
+PngResult<void> PngEncoder::decide() {
+  if (sampled_entropy() > NOISY_ENTROPY) {
+    mode_ = Mode::Streamed;
+    try {
+      isal_ = std::make_unique<IsalState>();
+      isal_->level_buffer.resize(ISAL_DEF_LVL1_DEFAULT);
+      isal_->out.allocate(STREAM_OUT_SIZE);
+    } catch (const std::bad_alloc&) {
+      return std::unexpected(refused("cannot allocate the compressor"));
+    }
+    isal_deflate_init(&isal_->stream);
+    isal_->stream.level = 1;
+    isal_->stream.level_buf = isal_->level_buffer.data();
+    isal_->stream.level_buf_size = static_cast<std::uint32_t>(isal_->level_buffer.size());
+    isal_->stream.gzip_flag = IGZIP_ZLIB;
+    isal_->stream.flush = NO_FLUSH;
+    if (rows_done_ == height_) return {};  // finish streams the window as the last piece
+    auto r = stream(filtered_.data.get(), used_, false);
+    used_ = 0;
+    return r;
+  }
+  mode_ = Mode::Buffered;
+  if (filtered_.size == filtered_size_) return {};
+  RawBuffer whole;
+  try {
+    whole.allocate(static_cast<std::size_t>(filtered_size_));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(refused(fmt::format("cannot allocate {} bytes for the image", filtered_size_)));
+  }
+  std::memcpy(whole.data.get(), filtered_.data.get(), used_);
+  filtered_ = std::move(whole);
+  return {};
+}
+
+PngResult<void> PngEncoder::stream(const std::uint8_t* data, std::size_t size, bool last) {
+  isal_zstream& s = isal_->stream;
+  constexpr std::size_t STEP = std::size_t{1} << 30;  // the stream counts in 32 bits
+  std::size_t pos = 0;
+  do {
+    const std::size_t len = std::min(STEP, size - pos);
+    s.next_in = const_cast<std::uint8_t*>(data + pos);
+    s.avail_in = static_cast<std::uint32_t>(len);
+    pos += len;
+    s.end_of_stream = last && pos == size ? 1 : 0;
+    do {
+      s.next_out = isal_->out.data.get();
+      s.avail_out = static_cast<std::uint32_t>(isal_->out.size);
+      if (isal_deflate(&s) != COMP_OK) return std::unexpected(refused("compression failed"));
+      const std::size_t produced = isal_->out.size - s.avail_out;
+      if (produced != 0) {
+        auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(isal_->out.data.get(), produced));
+        if (!r) return r;
+      }
+    } while (s.avail_in > 0 || (s.end_of_stream != 0 && s.internal_state.state != ZSTATE_END));
+  } while (pos < size);
+  return {};
 }
 
 PngResult<void> PngEncoder::write(std::span<const std::uint8_t> bytes) {
@@ -322,10 +356,12 @@ PngResult<void> PngEncoder::write(std::span<const std::uint8_t> bytes) {
     if (partial_.size() < n) return {};
     filter_row(partial_.data());
     partial_.clear();
+    if (auto r = after_row(); !r) return r;
   }
   while (bytes.size() - pos >= n) {
     filter_row(bytes.data() + pos);
     pos += n;
+    if (auto r = after_row(); !r) return r;
   }
   partial_.insert(partial_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pos), bytes.end());
   return {};
@@ -337,17 +373,17 @@ PngResult<void> PngEncoder::finish() {
   if (rows_done_ != height_ || !partial_.empty()) {
     return std::unexpected(refused(fmt::format("image data ended after {} of {} rows", rows_done_, height_)));
   }
-  RawBuffer compressed;
-  std::size_t size = 0;
-  if (sampled_entropy() > NOISY_ENTROPY) {
-    auto r = compress_isal(filtered_, compressed);
-    if (!r) return std::unexpected(r.error());
-    size = *r;
-  } else {
-    auto r = compress_libdeflate(filtered_, compressed);
-    if (!r) return std::unexpected(r.error());
-    size = *r;
+  if (mode_ == Mode::Undecided) {
+    if (auto r = decide(); !r) return r;
   }
+  if (mode_ == Mode::Streamed) {
+    if (auto r = stream(filtered_.data.get(), used_, true); !r) return r;
+    return write_chunk(*writer_, "IEND", {});
+  }
+  RawBuffer compressed;
+  auto compressed_size = compress_libdeflate(filtered_, used_, compressed);
+  if (!compressed_size) return std::unexpected(compressed_size.error());
+  const std::size_t size = *compressed_size;
   filtered_ = RawBuffer{};
   for (std::size_t pos = 0; pos < size; pos += IDAT_SIZE) {
     const std::size_t len = std::min(IDAT_SIZE, size - pos);

@@ -1,11 +1,13 @@
 #pragma once
 // A fast PNG encoder: signature, IHDR, optional sRGB chunk, tEXt chunks, adaptive row
 // filtering (the filter of least absolute sum per row), one zlib stream cut into IDAT chunks,
-// IEND. The stream is compressed by libdeflate (level 4) when the filtered data is smooth, and
-// by ISA-L's fast level 1 when it is noisy (high byte entropy), where matching gains little.
+// IEND. The first megabyte of filtered rows decides the compressor: smooth data (low byte
+// entropy) is held whole and compressed by libdeflate at level 4 for its ratio; noisy data, where
+// matching gains little, is streamed through ISA-L's fast level 1 with IDAT chunks written as
+// the output fills, in a small working set.
 //
-// Limits: width and height 1 to 2^31 - 1; the filtered image (height x (row bytes + 1)) is held
-// in memory until `finish`, so memory use is about twice the raw image. No interlacing.
+// Limits: width and height 1 to 2^31 - 1; smooth images are held filtered in memory until
+// `finish` (about twice the raw image with the compressed copy). No interlacing.
 
 #include <array>
 #include <cstdint>
@@ -57,6 +59,8 @@ struct RawBuffer {
   }
 };
 
+struct IsalState;
+
 class PngEncoder {
  public:
   // Validates the header and writes signature, IHDR, sRGB and the text chunks at once.
@@ -79,18 +83,34 @@ class PngEncoder {
 
  private:
   PngEncoder() = default;
+  enum class Mode : std::uint8_t {
+    Undecided,  // filling the first window
+    Buffered,   // the whole filtered image is kept for libdeflate
+    Streamed,   // windows go to ISA-L as they fill
+  };
+
   void filter_row(const std::uint8_t* row);
+  PngResult<void> after_row();
+  // Chooses the compressor from the window's entropy.
+  PngResult<void> decide();
+  // Compresses `size` bytes into the ISA-L stream and writes the output that is ready as IDAT
+  // chunks; `last` ends the stream.
+  PngResult<void> stream(const std::uint8_t* data, std::size_t size, bool last);
   // Order-0 entropy in bits a byte of the sampled filtered rows.
   double sampled_entropy() const noexcept;
 
-  static constexpr std::uint32_t SAMPLE_EVERY = 8;  // rows between entropy samples
+  static constexpr std::uint32_t SAMPLE_EVERY = 8;  // rows between entropy samples once decided
 
   ByteWriter* writer_ = nullptr;
   std::uint32_t height_ = 0;
   std::uint64_t row_bytes_ = 0;
   std::size_t bpp_ = 1;          // bytes per complete pixel for filtering (at least 1)
   std::uint32_t rows_done_ = 0;
-  RawBuffer filtered_;  // height x (filter byte + row bytes)
+  std::uint64_t filtered_size_ = 0;  // height x (filter byte + row bytes)
+  Mode mode_ = Mode::Undecided;
+  RawBuffer filtered_;     // the window, or the whole filtered image once Buffered
+  std::size_t used_ = 0;   // bytes of `filtered_` holding filtered rows
+  std::unique_ptr<IsalState> isal_;
   std::vector<std::uint8_t> partial_;   // an incomplete row waiting for its rest
   std::vector<std::uint8_t> previous_;  // the previous raw row (zeros before the first)
   std::array<std::uint64_t, 256> histogram_{};  // bytes of the sampled filtered rows
