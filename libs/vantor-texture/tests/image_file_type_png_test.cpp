@@ -240,6 +240,14 @@ TEST(PngWriter, LargeNoisyAndSmoothImagesStayValid) {
     EXPECT_EQ(python("import sys, zlib\nfrom PIL import Image\nim=Image.open(sys.argv[1])\nprint(zlib.crc32(im.tobytes()))",
                      path),
               std::to_string(libdeflate_crc32(0, pixels.data(), pixels.size())) + "\n");
+    // A writer failing part-way (in the header, in the first or a later IDAT chunk) is an Io error.
+    const std::size_t whole = vantor::testing::read_file(path).size();
+    for (std::size_t limit : {std::size_t{0}, std::size_t{60}, whole / 3, whole - 1}) {
+      MemoryWriter writer(limit);
+      auto r = image_of(F::R8G8B8A8_UNORM, w, h, {pixels}).save(writer, ImageFileType::Png);
+      ASSERT_FALSE(r) << name << " " << limit;
+      EXPECT_EQ(r.error().kind, TextureErrorKind::Io) << name << " " << limit;
+    }
   }
 }
 
