@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "text_export_fixture.h"
+#include "vantor/model/model_export_helpers.h"
 #include "vantor/testing/test_output.h"
 
 namespace vantor::model {
@@ -82,6 +83,33 @@ TEST(SmdWriter, WeightLinesFoldInfluencesByBone) {
                       "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0",
                       "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0",
                       "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0", "end"}));
+}
+
+TEST(SmdWriter, ManyInfluencesFoldLikeWeightsByBone) {
+  // More influences than the writer folds without allocating.
+  for (std::size_t influences : {std::size_t{16}, std::size_t{17}, std::size_t{40}}) {
+    Model model;
+    model.skeleton.bones.resize(7);
+    Mesh mesh;
+    mesh.vertices = VertexBuffer::with_capacity(3, 0, influences, 0);
+    for (int v = 0; v < 3; ++v) {
+      VertexMut vertex = mesh.vertices.create_vertex();
+      for (std::size_t j = 0; j < influences; ++j)
+        vertex.set_weight(j, {static_cast<std::uint16_t>((j * 5 + v) % 7), 0.1f * static_cast<float>(j % 3)});
+    }
+    mesh.faces = {{0, 1, 2}};
+    model.meshes.push_back(std::move(mesh));
+    const auto dir = vantor::testing::test_output_dir();
+    ASSERT_TRUE(save_model_smd(dir / "m", model));
+    const auto lines = read_lines(dir / "m.smd");
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto weights = model.meshes[0].vertices.vertex(2 - k).weights_by_bone();
+      std::string expected = "0 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1.000000 " +
+                             std::to_string(weights.size());
+      for (const auto& [bone, weight] : weights) expected += " " + std::to_string(bone) + " " + format_float_fixed6(weight);
+      EXPECT_EQ(lines[lines.size() - 4 + k], expected) << influences << " influences, corner " << k;
+    }
+  }
 }
 
 TEST(SmdWriter, FailedWriteIsReported) {
