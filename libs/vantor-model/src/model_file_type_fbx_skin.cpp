@@ -14,11 +14,23 @@ namespace vantor::model::fbx_nodes {
 
 namespace {
 
-// The vertices and summed weights of one bone, in ascending vertex order.
-struct ClusterWeights {
-  std::uint16_t bone = 0;
-  std::vector<std::int32_t> vertices;
-  std::vector<float> weights;
+// The vertices and summed weights of every influencing bone, bone after bone in ascending bone
+// order, each bone's entries in ascending vertex order (one flat list, so a mesh's weights take
+// one allocation).
+struct SkinWeights {
+  struct Cluster {
+    std::uint16_t bone = 0;
+    std::size_t first = 0;  // index of the bone's first entry
+    std::size_t count = 0;
+  };
+  // One entry: a vertex (the low 32 bits of its index) and its summed weight. Vertex and weight
+  // side by side keep the fill to one write stream per bone.
+  struct Entry {
+    std::int32_t vertex;
+    float weight;
+  };
+  std::vector<Cluster> clusters;
+  std::unique_ptr<Entry[]> entries;
 };
 
 // Folds the influences of one vertex by bone, adding weights in influence order (the same sums
@@ -47,9 +59,8 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   const std::size_t count = vb.len();
   const std::size_t influences = vb.maximum_influence;
   // Shared with the array sources of the cluster nodes, which read it while the file is written.
-  auto shared_clusters = std::make_shared<std::vector<ClusterWeights>>();
-  std::vector<ClusterWeights>& clusters = *shared_clusters;
-  std::vector<std::int32_t> cluster_of(65536, -1);  // bone -> index into clusters
+  auto shared_weights = std::make_shared<SkinWeights>();
+  SkinWeights& skin_weights = *shared_weights;
   std::vector<BoneSum> sums;
   sums.reserve(influences);
   const std::size_t stride = vb.stride();
@@ -71,38 +82,33 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
       }
     }
   };
-  // First count each bone's vertices so every list is allocated once, then fill them.
-  std::vector<std::size_t> sizes;
+  // Count each bone's vertices, lay the bones out in ascending order, then fill the entries.
+  std::vector<std::size_t> next(65536, 0);  // per bone: its count, then its next free entry
+  for (std::size_t v = 0; v < count; ++v) {
+    fold(v);
+    for (const BoneSum& s : sums) ++next[s.bone];
+  }
+  std::size_t total = 0;
+  for (std::size_t bone = 0; bone < next.size(); ++bone) {
+    if (next[bone] == 0) continue;
+    skin_weights.clusters.push_back({static_cast<std::uint16_t>(bone), total, next[bone]});
+    const std::size_t n = next[bone];
+    next[bone] = total;
+    total += n;
+  }
+  skin_weights.entries = std::make_unique_for_overwrite<SkinWeights::Entry[]>(total);
   for (std::size_t v = 0; v < count; ++v) {
     fold(v);
     for (const BoneSum& s : sums) {
-      std::int32_t& slot = cluster_of[s.bone];
-      if (slot < 0) {
-        slot = static_cast<std::int32_t>(clusters.size());
-        clusters.push_back({s.bone, {}, {}});
-        sizes.push_back(0);
-      }
-      ++sizes[static_cast<std::size_t>(slot)];
+      skin_weights.entries[next[s.bone]++] = {static_cast<std::int32_t>(v), s.weight};
     }
   }
-  for (std::size_t c = 0; c < clusters.size(); ++c) {
-    clusters[c].vertices.reserve(sizes[c]);
-    clusters[c].weights.reserve(sizes[c]);
-  }
-  for (std::size_t v = 0; v < count; ++v) {
-    fold(v);
-    for (const BoneSum& s : sums) {
-      ClusterWeights& c = clusters[static_cast<std::size_t>(cluster_of[s.bone])];
-      c.vertices.push_back(static_cast<std::int32_t>(v));
-      c.weights.push_back(s.weight);
-    }
-  }
-  std::sort(clusters.begin(), clusters.end(), [](const auto& a, const auto& b) { return a.bone < b.bone; });
+  const std::vector<SkinWeights::Cluster>& clusters = skin_weights.clusters;
 
   // The bind pose holds every influencing bone and all of their ancestors.
   const std::size_t bone_count = skeleton.bones.size();
   std::set<std::uint16_t> pose_bones;
-  for (const ClusterWeights& c : clusters) {
+  for (const SkinWeights::Cluster& c : clusters) {
     if (c.bone >= bone_count)
       return fail(ErrorKind::InvalidFormat, c.bone, fmt::format("fbx: influence of mesh {} names no bone", mesh_index));
     pose_bones.insert(c.bone);
@@ -136,22 +142,22 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   mesh_node.create_child("Node").create_property('L').push_i64(mesh_model_id);
   add_matrix_child(mesh_node, "Matrix", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
 
-  for (std::size_t ci = 0; ci < clusters.size(); ++ci) {
-    const ClusterWeights& c = clusters[ci];
+  for (const SkinWeights::Cluster& c : clusters) {
     FbxNode& cluster = objects.create_child("Deformer");
     const std::int64_t cluster_id = cluster.add_object_id();
     add_text(cluster, object_name(fmt::format("VantorMesh{}_Bone{}", mesh_index, c.bone), "SubDeformer"));
     add_text(cluster, "Cluster");
     add_int_child(cluster, "Version", 100);
     cluster.create_child("Indexes").create_property('i').set_array_source(
-        c.vertices.size(), [shared_clusters, ci](std::size_t first, std::size_t n, std::byte* out) {
-          std::memcpy(out, (*shared_clusters)[ci].vertices.data() + first, n * sizeof(std::int32_t));
+        c.count, [shared_weights, at = c.first](std::size_t first, std::size_t n, std::byte* out) {
+          const SkinWeights::Entry* e = shared_weights->entries.get() + at + first;
+          for (std::size_t k = 0; k < n; ++k, out += sizeof(std::int32_t)) std::memcpy(out, &e[k].vertex, 4);
         });
     cluster.create_child("Weights").create_property('d').set_array_source(
-        c.weights.size(), [shared_clusters, ci](std::size_t first, std::size_t n, std::byte* out) {
-          const float* w = (*shared_clusters)[ci].weights.data() + first;
+        c.count, [shared_weights, at = c.first](std::size_t first, std::size_t n, std::byte* out) {
+          const SkinWeights::Entry* e = shared_weights->entries.get() + at + first;
           for (std::size_t k = 0; k < n; ++k, out += sizeof(double)) {
-            const double d = w[k];
+            const double d = e[k].weight;
             std::memcpy(out, &d, sizeof d);
           }
         });
