@@ -33,8 +33,7 @@ struct SkinWeights {
   std::unique_ptr<Entry[]> entries;
 };
 
-// Folds the influences of one vertex by bone, adding weights in influence order (the same sums
-// as Vertex::weights_by_bone), without allocating per vertex.
+// One bone's summed weight in a vertex (see `fold` below).
 struct BoneSum {
   std::uint16_t bone;
   float weight;
@@ -54,7 +53,7 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   skin.create_child("Link_DeformAcuracy").create_property('D').push_f64(50.0);
   connect(doc, skin_id, geometry_id);
 
-  // Gather the weights: one pass over the vertices, so each cluster's lists come out sorted.
+  // Gather the weights. Walking the vertices in order keeps each bone's entries sorted by vertex.
   const VertexBuffer& vb = mesh.vertices;
   const std::size_t count = vb.len();
   const std::size_t influences = vb.maximum_influence;
@@ -65,6 +64,8 @@ Result<void> fbx_skin_nodes(FbxDocument& doc, const Mesh& mesh, std::size_t mesh
   sums.reserve(influences);
   const std::size_t stride = vb.stride();
   const std::uint8_t* first_influence = vb.data.data() + vb.layout().influence_offset(0);
+  // Folds the influences of vertex v by bone into `sums`, adding weights in influence order (the
+  // same sums as Vertex::weights_by_bone, weight-0 slots included), without allocating.
   auto fold = [&](std::size_t v) {
     // Influence j: bone u16 then weight f32, 6 bytes apart (unaligned, so read by memcpy).
     const std::uint8_t* p = first_influence + v * stride;
