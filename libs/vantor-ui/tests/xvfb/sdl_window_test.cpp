@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #undef None
 #undef Status
 #undef Bool
@@ -239,6 +240,106 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
   EXPECT_FALSE(timed_out);
   EXPECT_TRUE(runtime.exited());
   EXPECT_FALSE(runtime.has_window(main_id));
+}
+
+// Keys and buttons sent to a real window arrive as the toolkit's events, with modifiers.
+TEST(SdlUnderXvfb, KeyboardAndMouseInputReachTheProgram) {
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  auto backend = SdlBackend::create();
+  ASSERT_TRUE(backend.has_value()) << backend.error().message();
+  WindowId id;
+  std::vector<std::string> seen;
+  Program<Msg> p;
+  p.boot = [&] {
+    WindowSettings s;
+    s.size = {200, 120};
+    auto [w, open] = window_action::open<Msg>(s);
+    id = w;
+    return std::move(open);
+  };
+  p.update = [&](Msg m) {
+    seen.push_back(m.name);
+    return Task<Msg>::none();
+  };
+  p.view = [&](WindowId) -> E {
+    return mouse_area<Msg>(space<Msg>(Length::fill(), Length::fill())).on_press({"area-press"});
+  };
+  p.subscription = [&] {
+    return Subscription<Msg>::listen_with([](const Event& e, Status status, WindowId) -> std::optional<Msg> {
+      if (auto* k = keyboard_event<keyboard::KeyPressed>(e))
+        return Msg{"key:" + k->key.character + (k->modifiers.control ? "+ctrl" : "") +
+                   (k->key.named == keyboard::Named::ArrowDown ? "down" : "")};
+      if (auto* m = keyboard_event<keyboard::ModifiersChanged>(e))
+        return Msg{std::string("mods:") + (m->modifiers.control ? "ctrl" : "none")};
+      if (mouse_event<mouse::ButtonPressed>(e))
+        return Msg{std::string("press:") + (status == Status::Captured ? "captured" : "free")};
+      return std::nullopt;
+    });
+  };
+  Runtime<Msg> runtime(**backend, std::move(p));
+  ASSERT_TRUE(runtime.start().has_value());
+  auto pump = [&](auto done) {
+    auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < until) runtime.step(std::chrono::steady_clock::now() + 20ms);
+    return done();
+  };
+  ASSERT_TRUE(pump([&] { return runtime.frame(id) != nullptr; }));
+  auto win = static_cast<::Window>((*backend)->native_handle(id).window);
+  Display* dpy = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+  XFlush(dpy);
+  for (int i = 0; i < 10; ++i) runtime.step(std::chrono::steady_clock::now() + 10ms);
+  auto key = [&](KeySym sym, bool press, unsigned state) {
+    XEvent ev{};
+    ev.xkey.type = press ? KeyPress : KeyRelease;
+    ev.xkey.display = dpy;
+    ev.xkey.window = win;
+    ev.xkey.root = DefaultRootWindow(dpy);
+    ev.xkey.time = CurrentTime;
+    ev.xkey.x = ev.xkey.y = ev.xkey.x_root = ev.xkey.y_root = 5;
+    ev.xkey.same_screen = 1;
+    ev.xkey.keycode = XKeysymToKeycode(dpy, sym);
+    ev.xkey.state = state;
+    XSendEvent(dpy, win, 1, press ? KeyPressMask : KeyReleaseMask, &ev);
+    XFlush(dpy);
+  };
+  key(XK_Control_L, true, 0);
+  key(XK_e, true, ControlMask);
+  key(XK_e, false, ControlMask);
+  key(XK_Control_L, false, ControlMask);
+  key(XK_p, true, 0);
+  key(XK_Down, true, 0);
+  XEvent bev{};
+  bev.xbutton.type = ButtonPress;
+  bev.xbutton.display = dpy;
+  bev.xbutton.window = win;
+  bev.xbutton.root = DefaultRootWindow(dpy);
+  bev.xbutton.time = CurrentTime;
+  bev.xbutton.x = bev.xbutton.y = 30;
+  bev.xbutton.same_screen = 1;
+  bev.xbutton.button = Button1;
+  XEvent motion = bev;
+  motion.xmotion.type = MotionNotify;
+  motion.xmotion.x = motion.xmotion.y = 30;
+  XSendEvent(dpy, win, 1, PointerMotionMask, &motion);
+  XSendEvent(dpy, win, 1, ButtonPressMask, &bev);
+  XFlush(dpy);
+  auto has = [&](const std::string& what) { return std::find(seen.begin(), seen.end(), what) != seen.end(); };
+  EXPECT_TRUE(pump([&] { return has("key:down"); }));
+  XCloseDisplay(dpy);
+  EXPECT_TRUE(has("mods:ctrl"));
+  EXPECT_TRUE(has("key:e+ctrl"));
+  EXPECT_TRUE(has("mods:none"));
+  EXPECT_TRUE(has("key:p"));
+  EXPECT_TRUE(has("area-press"));
+  EXPECT_TRUE(has("press:captured"));
+  std::string all;
+  for (auto& m : seen) all += m + " ";
+  SCOPED_TRACE(all);
 }
 
 }  // namespace
