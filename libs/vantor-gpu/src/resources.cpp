@@ -72,7 +72,8 @@ bool takes_sample_kind(BindingType type, SampleKind kind) {
 GpuResult<Texture> Texture::create(const GpuInstance& gpu, const TextureDesc& desc) {
   const std::uint32_t max_side = gpu.limits().max_texture_dimension_2d;
   if (desc.width == 0 || desc.height == 0 || desc.width > max_side || desc.height > max_side) {
-    return gpu_fail(GpuErrorKind::InvalidArgument, std::max(desc.width, desc.height) == 0 ? 0 : std::max(desc.width, desc.height),
+    const std::uint32_t offending = (desc.width == 0 || desc.height == 0) ? 0 : std::max(desc.width, desc.height);
+    return gpu_fail(GpuErrorKind::InvalidArgument, offending,
                     fmt::format("texture of {} x {} (sides must be 1 to {})", desc.width, desc.height, max_side));
   }
   if (desc.sample_count != 1 && desc.sample_count != 4) {
