@@ -3,6 +3,7 @@
 // offset is rejected by it.
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <string>
@@ -68,6 +69,22 @@ TEST(FbxAssimp, OpensTheFixtureWithItsHierarchy) {
   EXPECT_EQ(child_names(joints), std::vector<std::string>{"Root_Bone"});
   const aiNode* root_bone = child_named(joints, "Root_Bone");
   EXPECT_EQ(child_names(root_bone), std::vector<std::string>{"vantor_bone_1"});
+  // The bones' local transforms as the reader composes them.
+  aiVector3D scaling, position;
+  aiQuaternion rotation;
+  root_bone->mTransformation.Decompose(scaling, rotation, position);
+  EXPECT_NEAR(position.x, 1, 1e-5);
+  EXPECT_NEAR(position.y, 2, 1e-5);
+  EXPECT_NEAR(position.z, 3, 1e-5);
+  const aiNode* child = child_named(root_bone, "vantor_bone_1");
+  ASSERT_NE(child, nullptr);
+  child->mTransformation.Decompose(scaling, rotation, position);
+  EXPECT_NEAR(position.x, 4, 1e-5);
+  EXPECT_NEAR(scaling.x, 2, 1e-4);
+  EXPECT_NEAR(scaling.y, 3, 1e-4);
+  EXPECT_NEAR(scaling.z, 4, 1e-4);
+  EXPECT_NEAR(std::abs(rotation.z), QUARTER, 1e-4);
+  EXPECT_NEAR(std::abs(rotation.w), QUARTER, 1e-4);
 
   const aiNode* model_root = child_named(root, "fixture");
   ASSERT_NE(model_root, nullptr) << ::testing::PrintToString(child_names(root));
