@@ -85,6 +85,9 @@ class Probe final : public Widget<Msg> {
               const Rectangle&) override {
     if (!mouse_event<mouse::ButtonPressed>(e)) return;
     tree.state_as<ProbeState>().presses++;
+    NativeHandle handle = shell.native_handle();
+    EXPECT_EQ(handle.kind, NativeHandle::Kind::Headless);
+    EXPECT_EQ(handle.window, shell.window().value);
     log_->push_back(name_ + (shell.is_event_captured() ? ":captured" : ":free"));
     if (capture_) shell.capture_event();
   }

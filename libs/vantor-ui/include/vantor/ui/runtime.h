@@ -213,6 +213,7 @@ class Runtime {
   Status deliver(UiWindow& w, const Event& event, std::vector<M>& out) {
     if (!w.root) return Status::Ignored;
     Shell<M> shell(out, backend_.now());
+    shell.set_window(w.id, [this, id = w.id] { return backend_.native_handle(id); });
     Rectangle viewport{0, 0, w.size.width, w.size.height};
     std::optional<Point> cursor = w.cursor;
     if (auto ov = w.root.widget().overlay(w.tree, Layout(w.layout), text_, {})) {

@@ -23,6 +23,7 @@
 #include "vantor/ui/text.h"
 #include "vantor/ui/theme.h"
 #include "vantor/ui/tree.h"
+#include "vantor/ui/window.h"
 
 namespace vantor::ui {
 
@@ -94,10 +95,20 @@ class Shell {
   bool is_layout_invalid() const { return layout_invalid_; }
   // Starts the next event of the same pass: capture is per event, requests accumulate.
   void reset_capture() { captured_ = false; }
+  // The window whose widgets are being updated, and its native handle (for native menus and
+  // dialogs; an empty handle when the platform has none).
+  WindowId window() const { return window_; }
+  NativeHandle native_handle() const { return handle_ ? handle_() : NativeHandle{}; }
+  void set_window(WindowId id, std::function<NativeHandle()> handle) {
+    window_ = id;
+    handle_ = std::move(handle);
+  }
 
  private:
   std::vector<M>* messages_;
   Instant now_;
+  WindowId window_;
+  std::function<NativeHandle()> handle_;
   bool captured_ = false;
   bool layout_invalid_ = false;
   RedrawRequest redraw_;
