@@ -8,7 +8,7 @@
 #include "vantor/gpu/command_encoder.h"
 #include "vantor/gpu/texture_format.h"
 #include "vantor/texture/image_format.h"
-#include "vantor/viewport/render_objects.h"
+#include "vantor/viewport/render_image.h"
 
 namespace vantor::viewport {
 namespace {

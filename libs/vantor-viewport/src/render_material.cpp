@@ -1,7 +1,8 @@
 #include <algorithm>
 
 #include "preview_pipeline.h"
-#include "vantor/viewport/render_objects.h"
+#include "vantor/viewport/render_image.h"
+#include "vantor/viewport/render_material.h"
 
 namespace vantor::viewport {
 

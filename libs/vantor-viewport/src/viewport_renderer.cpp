@@ -10,6 +10,8 @@
 #include "preview_pipeline.h"
 #include "vantor/gpu/command_encoder.h"
 #include "vantor/texture/image_format.h"
+#include "vantor/viewport/hair_ribbon.h"
+#include "vantor/viewport/viewport_grid.h"
 
 namespace vantor::viewport {
 namespace {

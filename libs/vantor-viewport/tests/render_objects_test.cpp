@@ -1,4 +1,8 @@
-#include "vantor/viewport/render_objects.h"
+#include "vantor/viewport/hair_ribbon.h"
+#include "vantor/viewport/render_image.h"
+#include "vantor/viewport/render_mesh.h"
+#include "vantor/viewport/render_skeleton.h"
+#include "vantor/viewport/viewport_grid.h"
 
 #include <cstring>
 

@@ -22,7 +22,10 @@
 #include "vantor/model/model.h"
 #include "vantor/texture/image.h"
 #include "vantor/viewport/render_error.h"
-#include "vantor/viewport/render_objects.h"
+#include "vantor/viewport/preview_constants.h"
+#include "vantor/viewport/render_image.h"
+#include "vantor/viewport/render_mesh.h"
+#include "vantor/viewport/render_skeleton.h"
 #include "vantor/viewport/viewport_camera.h"
 
 namespace vantor::viewport {
