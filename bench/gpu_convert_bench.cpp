@@ -31,7 +31,8 @@ void convert(benchmark::State& state, GpuTextureFormat source, vantor::texture::
     state.SkipWithError(gpu.error().describe().c_str());
     return;
   }
-  const std::vector<std::uint8_t> data = random_bc7(side, side);
+  const std::vector<std::uint8_t> data =
+      source == GpuTextureFormat::Bc7RgbaUnorm ? random_bc7(side, side) : std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0x5A);
   const vantor::texture::GpuConverter converter{**gpu, options, source, GpuTextureFormat::Rgba8Unorm, side, side,
                                                 vantor::texture::ImageFormat::R8G8B8A8_UNORM};
   for (auto _ : state) {
@@ -52,8 +53,12 @@ void BM_Bc7ToRgba8ScaleBias(benchmark::State& state) {
   convert(state, GpuTextureFormat::Bc7RgbaUnorm, {vantor::texture::ConvertOptions::ScaleBias, 2.0f, -0.5f});
 }
 
+// The same pass from uncompressed pixels, for comparison: what the block decoding costs.
+void BM_Rgba8ToRgba8(benchmark::State& state) { convert(state, GpuTextureFormat::Rgba8Unorm, {}); }
+
 BENCHMARK(BM_Bc7ToRgba8)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Bc7ToRgba8ScaleBias)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rgba8ToRgba8)->Arg(4)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

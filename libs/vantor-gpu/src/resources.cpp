@@ -174,7 +174,7 @@ void Texture::release() noexcept {
 
 // ---- Buffer ----
 
-GpuResult<Buffer> Buffer::create(const GpuInstance& gpu, std::uint64_t size, BufferUsage usage) {
+GpuResult<Buffer> Buffer::create(const GpuInstance& gpu, std::uint64_t size, BufferUsage usage, Fill fill) {
   const std::uint64_t max_size = gpu.limits().max_buffer_size;
   if (size == 0 || (max_size != 0 && size > max_size)) {
     return gpu_fail(GpuErrorKind::InvalidArgument, static_cast<std::int64_t>(size),
@@ -225,6 +225,7 @@ GpuResult<Buffer> Buffer::create(const GpuInstance& gpu, std::uint64_t size, Buf
   r = vkMapMemory(b.device_, b.memory_, 0, VK_WHOLE_SIZE, 0, &mapped);
   if (r != VK_SUCCESS) return vk_fail(r, "mapping a buffer");
   b.mapped_ = static_cast<std::uint8_t*>(mapped);
+  if (fill == Fill::Unset) return b;
   std::memset(b.mapped_, 0, size);
   if (!b.coherent_) {
     VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, b.memory_, 0, VK_WHOLE_SIZE};
@@ -234,7 +235,7 @@ GpuResult<Buffer> Buffer::create(const GpuInstance& gpu, std::uint64_t size, Buf
 }
 
 GpuResult<Buffer> Buffer::create_init(const GpuInstance& gpu, std::span<const std::byte> contents, BufferUsage usage) {
-  auto b = create(gpu, contents.size(), usage);
+  auto b = create(gpu, contents.size(), usage, Fill::Unset);  // every byte is written next
   if (!b) return b;
   if (auto w = b->write(0, contents); !w) return std::unexpected(w.error());
   return b;

@@ -185,7 +185,8 @@ TextureResult<std::vector<std::uint8_t>> GpuConverter::convert(std::span<const s
     if (!pipeline) return std::unexpected(pipeline.error());
     auto target_texture = Texture::create(g, {width, height, target, 1, TextureUsage::RenderAttachment | TextureUsage::CopySrc});
     if (!target_texture) return std::unexpected(target_texture.error());
-    auto read_back = Buffer::create(g, padded * rows, BufferUsage::MapRead | BufferUsage::CopyDst);
+    // Only the copied rows are read, and the GPU writes all of them.
+    auto read_back = Buffer::create(g, padded * rows, BufferUsage::MapRead | BufferUsage::CopyDst, Buffer::Fill::Unset);
     if (!read_back) return std::unexpected(read_back.error());
 
     auto encoder = CommandEncoder::create(g);

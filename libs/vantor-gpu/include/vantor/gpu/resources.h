@@ -95,8 +95,12 @@ constexpr BufferUsage operator|(BufferUsage a, BufferUsage b) noexcept { return 
 
 class Buffer {
  public:
-  // A zero-filled buffer of `size` bytes.
-  static GpuResult<Buffer> create(const GpuInstance& gpu, std::uint64_t size, BufferUsage usage);
+  // What a new buffer holds: zeros, or whatever the memory held (for read-back buffers the GPU
+  // fills before anything reads them; saves touching every byte twice).
+  enum class Fill : std::uint8_t { Zero, Unset };
+
+  // A buffer of `size` bytes, zero-filled unless asked otherwise.
+  static GpuResult<Buffer> create(const GpuInstance& gpu, std::uint64_t size, BufferUsage usage, Fill fill = Fill::Zero);
   // A buffer holding a copy of `contents` (which must not be empty).
   static GpuResult<Buffer> create_init(const GpuInstance& gpu, std::span<const std::byte> contents,
                                        BufferUsage usage);
