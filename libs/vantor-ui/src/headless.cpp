@@ -6,6 +6,7 @@ HeadlessBackend::HeadlessBackend() : now_(Instant{} + std::chrono::hours(1)) {}
 
 Result<void> HeadlessBackend::open_window(WindowId id, const WindowSettings& settings, const std::string& title) {
   std::lock_guard lock(mutex_);
+  if (refusal_) return std::unexpected(*refusal_);
   WindowRecord rec;
   rec.settings = settings;
   rec.title = title;
@@ -60,6 +61,11 @@ void HeadlessBackend::present(WindowId id, const Renderer& frame) {
     dir = frame_dir_;
   }
   if (!dir.empty()) (void)frame.save_png(dir / ("window-" + std::to_string(id.value) + ".png"));
+}
+
+void HeadlessBackend::refuse_windows(Error error) {
+  std::lock_guard lock(mutex_);
+  refusal_ = std::move(error);
 }
 
 void HeadlessBackend::save_frames(std::filesystem::path dir) {

@@ -372,5 +372,19 @@ TEST(Runtime, WindowActionsOpenHiddenShowCloseAndExit) {
   EXPECT_TRUE(h.runtime->exited());
 }
 
+TEST(Runtime, AWindowThatCannotOpenStopsTheLoopWithTheError) {
+  HeadlessBackend backend;
+  backend.refuse_windows(Error{ErrorKind::Io, 0, 0, "no display"});
+  Program<Msg> p;
+  p.boot = [] { return window_action::open<Msg>(WindowSettings{}).second; };
+  p.update = [](Msg) { return Task<Msg>::none(); };
+  p.view = [](WindowId) { return E(space<Msg>(Length::fill(), Length::fill())); };
+  Runtime<Msg> runtime(backend, std::move(p));
+  auto result = runtime.run();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().context, "no display");
+  EXPECT_TRUE(runtime.windows().empty());
+}
+
 }  // namespace
 }  // namespace vantor::ui::test

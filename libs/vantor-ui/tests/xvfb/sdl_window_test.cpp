@@ -236,7 +236,9 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
 
   // A close request closes the main window and the loop ends with 0.
   send_close_request(dpy, static_cast<::Window>(main_handle.window));
-  EXPECT_EQ(runtime.run_loop(), 0);
+  auto code = runtime.run_loop();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 0);
   EXPECT_FALSE(timed_out);
   EXPECT_TRUE(runtime.exited());
   EXPECT_FALSE(runtime.has_window(main_id));

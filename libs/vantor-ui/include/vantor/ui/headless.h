@@ -52,6 +52,8 @@ class HeadlessBackend final : public Backend {
   void resize(WindowId id, Size size);
 
   const WindowRecord* window(WindowId id) const;
+  // Makes every later open_window fail with `error` (to test how a program meets it).
+  void refuse_windows(Error error);
   // From now on every presented frame is also written to <dir>/window-<id>.png (the last frame
   // of each window stays there).
   void save_frames(std::filesystem::path dir);
@@ -72,6 +74,7 @@ class HeadlessBackend final : public Backend {
   std::map<WindowId, Size> sizes_;
   MemoryClipboard clipboard_;
   std::filesystem::path frame_dir_;
+  std::optional<Error> refusal_;
 };
 
 }  // namespace vantor::ui

@@ -83,17 +83,22 @@ class Runtime {
     return {};
   }
 
-  // Starts, then runs until an exit action; returns the exit code (0).
+  // Starts, then runs until an exit action; returns the exit code (0), or the error that
+  // stopped the loop (a window the backend could not open).
   Result<int> run() {
     if (auto r = start(); !r) return std::unexpected(r.error());
     return run_loop();
   }
 
-  // Runs a started runtime until an exit action; returns the exit code (0).
-  int run_loop() {
+  // Runs a started runtime until an exit action or a failure, as `run`.
+  Result<int> run_loop() {
     while (!exited_) step(next_deadline());
+    if (failure_) return std::unexpected(*failure_);
     return 0;
   }
+
+  // The error that stopped the loop, if one did.
+  const std::optional<Error>& failure() const { return failure_; }
 
   // One turn of the loop: waits for events up to `deadline` (none: no limit), handles them and
   // every message that arrived, then draws the windows whose redraw is due. Returns whether it
@@ -297,7 +302,11 @@ class Runtime {
           using T = std::decay_t<decltype(a)>;
           if constexpr (std::is_same_v<T, typename A::OpenWindow>) {
             std::string title = program_.title ? program_.title(a.id) : std::string();
-            if (!backend_.open_window(a.id, a.settings, title)) return;
+            if (auto opened = backend_.open_window(a.id, a.settings, title); !opened) {
+              failure_ = opened.error();
+              exited_ = true;
+              return;
+            }
             UiWindow w;
             w.id = a.id;
             w.size = backend_.window_size(a.id);
@@ -319,6 +328,7 @@ class Runtime {
   }
 
   void rebuild(UiWindow& w) {
+    if (!program_.view) return;
     Element<M> root = program_.view(w.id);
     if (!root) return;
     if (w.root)
@@ -418,6 +428,7 @@ class Runtime {
   Receiver<M> inbox_rx_;
   std::atomic<std::size_t> in_flight_{0};
   bool exited_ = false;
+  std::optional<Error> failure_;
   // Last, so that it is destroyed first: running jobs still reach the inbox.
   Executor executor_;
 };
