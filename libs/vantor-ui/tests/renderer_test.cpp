@@ -137,6 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
                                "\uE801\uE802\uF1B2\uF0F6\uF1C9\uF1CB\uF1CC\uF1CA\uF1CD\uF1CE\uF1CF"}),
     [](const ::testing::TestParamInfo<FontCase>& param_info) { return std::string(param_info.param.name); });
 
+TEST(TextAlignment, LinesAlignInsideTheirBounds) {
+  TextEngine text;
+  Renderer r(text, 300, 100);
+  auto layout = text.layout({"Showing 5 assets", {}, 16});
+  struct Case {
+    Alignment h, v;
+  };
+  for (Case c : {Case{Alignment::Start, Alignment::Start}, Case{Alignment::Center, Alignment::Center},
+                 Case{Alignment::End, Alignment::End}}) {
+    r.begin_frame(300, 100, Color::black());
+    r.fill_text(*layout, {10, 10, 280, 80}, Color::white(), c.h, c.v);
+    Rectangle ink = ink_bounds(r, {0, 0, 300, 100}, BLACK8);
+    float left = c.h == Alignment::Start ? 10 : c.h == Alignment::Center ? 150 - layout->size.width / 2 : 290 - layout->size.width;
+    float top = c.v == Alignment::Start ? 10 : c.v == Alignment::Center ? 50 - layout->size.height / 2 : 90 - layout->size.height;
+    EXPECT_NEAR(ink.x, left, 3);
+    EXPECT_NEAR(ink.x + ink.width, left + layout->size.width, 3);
+    EXPECT_GE(ink.y, top);
+    EXPECT_LE(ink.y + ink.height, top + layout->size.height + 1);
+  }
+}
+
 TEST(GlyphFont, HoldsEveryCodePointTheViewsUse) {
   TextEngine text;
   EXPECT_TRUE(text.has_family("vantor"));

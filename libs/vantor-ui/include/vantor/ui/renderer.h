@@ -22,8 +22,8 @@ namespace vantor::ui {
 
 struct Quad {
   Rectangle bounds;
-  Border border;
-  Shadow shadow;
+  Border border;  // drawn inside the bounds
+  Shadow shadow;  // drawn as a translucent offset copy grown by half the blur (no true blur)
   bool snap = false;  // round the bounds to whole pixels first
 };
 
