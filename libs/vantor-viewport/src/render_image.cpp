@@ -68,17 +68,6 @@ RenderResult<ImageTexture> upload_image_texture(const gpu::GpuInstance& gpu, con
   }
   if (image.frames.empty()) return render_fail(RenderErrorKind::MissingFrames, 0, "the image has no frame");
 
-  auto texture = gpu::Texture::create(
-      gpu, {image.width, image.height, *gpu_format, 1, gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding});
-  if (!texture) {
-    if (texture.error().kind == gpu::GpuErrorKind::OutOfMemory) {
-      return std::unexpected(detail::from_gpu_error(texture.error(), "image texture"));
-    }
-    return render_fail(RenderErrorKind::UnsupportedFormat, format_value(format),
-                       fmt::format("the GPU cannot hold a {} x {} {} image: {}", image.width, image.height,
-                                   texture::image_format_name(format), texture.error().message));
-  }
-
   const gpu::BlockSize block = gpu::texture_format_block_size(*gpu_format);
   const std::uint64_t block_columns = (std::uint64_t{image.width} + block.width - 1) / block.width;
   const std::uint64_t block_rows = (std::uint64_t{image.height} + block.height - 1) / block.height;
@@ -89,6 +78,17 @@ RenderResult<ImageTexture> upload_image_texture(const gpu::GpuInstance& gpu, con
     return render_fail(RenderErrorKind::FrameTooShort, static_cast<std::int64_t>(frame.size()),
                        fmt::format("frame 0 holds {} bytes, level 0 of a {} x {} {} image needs {}", frame.size(),
                                    image.width, image.height, texture::image_format_name(format), needed));
+  }
+
+  auto texture = gpu::Texture::create(
+      gpu, {image.width, image.height, *gpu_format, 1, gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding});
+  if (!texture) {
+    if (texture.error().kind == gpu::GpuErrorKind::OutOfMemory) {
+      return std::unexpected(detail::from_gpu_error(texture.error(), "image texture"));
+    }
+    return render_fail(RenderErrorKind::UnsupportedFormat, format_value(format),
+                       fmt::format("the GPU cannot hold a {} x {} {} image: {}", image.width, image.height,
+                                   texture::image_format_name(format), texture.error().message));
   }
 
   auto encoder = gpu::CommandEncoder::create(gpu);

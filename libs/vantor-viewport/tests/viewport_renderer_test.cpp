@@ -254,6 +254,10 @@ TEST_F(ViewportRendererTest, RefusedImagesLeaveTheRendererAsItWas) {
   texture::Image bc1_short = *texture::Image::create(ImageFormat::BC1_UNORM, 8, 8, 1);
   bc1_short.frames.emplace_back(16, 0);  // needs 4 blocks of 8 bytes
 
+  // Checked before anything is allocated on the GPU.
+  texture::Image claims_huge = testing::solid_rgba(4, 4, {0, 0, 0, 0}, ImageFormat::R32G32B32A32_FLOAT);
+  claims_huge.width = claims_huge.height = 16384;
+
   RefusedCase cases[] = {
       {"R32_UINT", testing::make_image(ImageFormat::R32_UINT, 4, 4, 4, [](auto, auto) { return std::array<std::uint8_t, 4>{}; }),
        RenderErrorKind::UnsupportedFormat},
@@ -264,6 +268,7 @@ TEST_F(ViewportRendererTest, RefusedImagesLeaveTheRendererAsItWas) {
       {"no frames", std::move(no_frames), RenderErrorKind::MissingFrames},
       {"short frame", std::move(short_frame), RenderErrorKind::FrameTooShort},
       {"short compressed frame", std::move(bc1_short), RenderErrorKind::FrameTooShort},
+      {"huge claimed size", std::move(claims_huge), RenderErrorKind::FrameTooShort},
       {"wider than the device", std::move(huge), RenderErrorKind::UnsupportedFormat},
   };
   for (RefusedCase& c : cases) {

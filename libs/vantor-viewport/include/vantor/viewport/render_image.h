@@ -36,7 +36,7 @@ struct ImageTexture {
 };
 // Uploads level 0 of frame 0. UnsupportedFormat for an integer, depth or unmapped format or a
 // size the device refuses; MissingFrames without a frame; FrameTooShort when frame 0 holds
-// less than level 0 needs.
+// less than level 0 needs (checked before anything is allocated).
 RenderResult<ImageTexture> upload_image_texture(const gpu::GpuInstance& gpu, const texture::Image& image);
 
 // One image on a quad of (width + 1) x (height + 1) pixel units, drawn in the image camera.
