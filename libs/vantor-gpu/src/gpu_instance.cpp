@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <fmt/format.h>
@@ -336,7 +337,12 @@ GpuResult<const GpuInstance*> GpuInstance::get() {
   slot_creating = true;
   lock.unlock();
 
-  GpuResult<GpuInstance*> made = InstanceBuilder::build();
+  GpuResult<GpuInstance*> made = gpu_fail(GpuErrorKind::OutOfMemory, 0, "out of memory while creating the GPU device");
+  try {
+    made = InstanceBuilder::build();
+  } catch (const std::bad_alloc&) {
+    // Falls through with the error above: the slot must never stay "being created".
+  }
 
   lock.lock();
   slot_creating = false;
