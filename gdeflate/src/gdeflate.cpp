@@ -217,25 +217,26 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   return GDEFLATE_SUCCESS;
 }
 
-// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. A turn works on
-// local copies of its lane's bits and count, and the input position lives in a register: byte
-// stores to the output never force them back to memory.
+// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. The loop keeps few
+// values live (input and output as pointers, the lane as a pointer, each lane's bits and count
+// in locals) so that they all stay in registers; byte stores to the output are restrict-qualified
+// and never force them back to memory.
 DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
                                 PageInput& page, std::uint8_t* __restrict out,
                                 std::size_t& out_pos, std::size_t space) {
   const std::uint32_t* __restrict litlen = d->litlen_table;
   const std::uint32_t* __restrict offsets = d->offset_table;
-  const std::uint8_t* const in_data = page.data;
-  const std::size_t in_size = page.size;
-  std::size_t in_pos = page.position;
-  std::size_t pos = out_pos;
-  unsigned current = 0;
+  const std::uint8_t* in_ptr = page.data + page.position;
+  const std::uint8_t* const in_end = page.data + page.size;
+  std::uint8_t* op = out + out_pos;
+  std::uint8_t* const out_end = out + space;
+  Lane* lane = lanes;
+  Lane* const lanes_end = lanes + LANES;
   DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
-    Lane& lane = lanes[current];
-    std::uint64_t bits = lane.bits;
-    std::uint32_t count = lane.count;
-    if (lane.match_length != 0) {
+    std::uint64_t bits = lane->bits;
+    std::uint32_t count = lane->count;
+    if (lane->match_length != 0) {
       // The deferred half of this lane's match: its distance, then the copy.
       std::uint32_t entry = offsets[bits & 0xFF];
       if (entry & SUBTABLE_FLAG) {
@@ -246,18 +247,17 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       bits >>= entry & 0xFF;
       count -= entry & 0xFF;
       const std::uint32_t extra = entry >> 24;
-      const std::uint32_t distance = ((entry >> 8) & 0xFFFF) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+      const std::uint32_t distance =
+          ((entry >> 8) & 0xFFFF) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
       bits >>= extra;
       count -= extra;
-      if (distance > lane.match_position) {
+      if (distance > lane->match_position) {
         result = GDEFLATE_BAD_DATA;
         goto done;
       }
-      copy_match(out + lane.match_position, distance, lane.match_length);
-      lane.match_length = 0;
+      copy_match(out + lane->match_position, distance, lane->match_length);
+      lane->match_length = 0;
     } else {
-      // Literals and lengths share one path: a literal is a "match" of length 1 whose byte is
-      // written at once; a length's first byte is written too and later overwritten by its copy.
       std::uint32_t entry = litlen[bits & 0x3FF];
       if (entry & SUBTABLE_FLAG) {
         bits >>= gdeflate::LITLEN_TABLE_BITS;
@@ -266,60 +266,66 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       }
       bits >>= entry & 0xFF;
       count -= entry & 0xFF;
-      const bool literal = (entry & LITERAL_FLAG) != 0;
-      const std::uint32_t extra = literal ? 0 : (entry >> 8) & 0xFF;
-      const std::uint32_t base = literal ? 1 : entry >> 16;
-      const std::uint32_t length = base + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-      bits >>= extra;
-      count -= extra;
-      if (length - 1 >= space - pos) {  // end of block (length 0), or no room
-        if (length == 0) {
-          lane.bits = bits;
-          lane.count = count;
-          break;  // end of block; the lane stays current
+      if (entry & LITERAL_FLAG) {
+        if (op == out_end) {
+          result = GDEFLATE_INSUFFICIENT_SPACE;
+          goto done;
         }
-        result = GDEFLATE_INSUFFICIENT_SPACE;
-        goto done;
+        *op++ = static_cast<std::uint8_t>(entry >> 8);
+      } else {
+        const std::uint32_t extra = (entry >> 8) & 0xFF;
+        const std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+        bits >>= extra;
+        count -= extra;
+        if (length - 1 >= static_cast<std::size_t>(out_end - op)) {  // end of block (0), or no room
+          if (length == 0) {
+            lane->bits = bits;
+            lane->count = count;
+            break;  // end of block; the lane stays current
+          }
+          result = GDEFLATE_INSUFFICIENT_SPACE;
+          goto done;
+        }
+        lane->match_length = length;
+        lane->match_position = static_cast<std::size_t>(op - out);
+        op += length;
       }
-      out[pos] = static_cast<std::uint8_t>(entry >> 8);
-      lane.match_length = literal ? 0 : length;
-      lane.match_position = pos;
-      pos += length;
     }
     // The turn's refill, without a data-dependent branch while four bytes remain.
-    if (in_size - in_pos >= 4) {
-      const std::uint64_t need = count < 32;
-      bits |= (std::uint64_t{load_le32(in_data + in_pos)} << count) & (0 - need);
-      count += static_cast<std::uint32_t>(need) * 32;
-      in_pos += need * 4;
+    if (in_end - in_ptr >= 4) {
+      const std::uint32_t need = (count >> 5) ^ 1;  // count < 64, so this is count < 32
+      bits |= (std::uint64_t{load_le32(in_ptr)} << count) & (0 - std::uint64_t{need});
+      count += need << 5;
+      in_ptr += need << 2;
     } else if (count < 32) {
       result = GDEFLATE_BAD_DATA;  // a refill past the end of the page
       goto done;
     }
-    lane.bits = bits;
-    lane.count = count;
-    current = (current + 1) % LANES;
+    lane->bits = bits;
+    lane->count = count;
+    if (++lane == lanes_end) lane = lanes;
   }
   {
-    PageInput in{in_data, in_size, in_pos};
+    PageInput in{page.data, page.size, static_cast<std::size_t>(in_ptr - page.data)};
+    const unsigned current = static_cast<unsigned>(lane - lanes);
     if (!in.refill(lanes[current])) {
       result = GDEFLATE_BAD_DATA;
       goto done;
     }
     // 32 more turns from the end-of-block lane: the pending matches are finished.
     for (unsigned k = 0; k < LANES; ++k) {
-      Lane& lane = lanes[(current + k) % LANES];
-      if ((lane.match_length != 0 && !finish_match(lane, offsets, out)) || !in.refill(lane)) {
+      Lane& l = lanes[(current + k) % LANES];
+      if ((l.match_length != 0 && !finish_match(l, offsets, out)) || !in.refill(l)) {
         result = GDEFLATE_BAD_DATA;
-        in_pos = in.position;
+        in_ptr = page.data + in.position;
         goto done;
       }
     }
-    in_pos = in.position;
+    in_ptr = page.data + in.position;
   }
-  out_pos = pos;
+  out_pos = static_cast<std::size_t>(op - out);
 done:
-  page.position = in_pos;
+  page.position = static_cast<std::size_t>(in_ptr - page.data);
   return result;
 }
 
