@@ -20,6 +20,26 @@ constexpr std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\
 constexpr std::size_t IDAT_SIZE = std::size_t{1} << 20;
 constexpr std::size_t STREAM_OUT_SIZE = std::size_t{1} << 18;  // IDAT size of streamed images
 constexpr std::size_t WINDOW_SIZE = std::size_t{1} << 20;      // filtered bytes that decide
+// Each thread keeps its largest filtered-image buffer up to this size for the next image: an
+// export encodes many images one after another on each worker, and fresh pages of a new buffer
+// cost as much as the filtering itself.
+constexpr std::size_t SPARE_LIMIT = std::size_t{96} << 20;
+
+thread_local RawBuffer t_spare;
+
+// A buffer of at least `n` bytes: the thread's spare when it is large enough; throws
+// std::bad_alloc.
+RawBuffer take_buffer(std::size_t n) {
+  if (t_spare.data && t_spare.size >= n) return std::move(t_spare);
+  RawBuffer b;
+  b.allocate(n);
+  return b;
+}
+
+// Keeps `b` as the thread's spare when it is the largest within the limit.
+void keep_spare(RawBuffer&& b) noexcept {
+  if (b.data && b.size <= SPARE_LIMIT && (!t_spare.data || b.size > t_spare.size)) t_spare = std::move(b);
+}
 constexpr std::uint32_t PNG_MAX_SIDE = 0x7FFFFFFFu;
 // Filtered data above this order-0 entropy (bits a byte) is mostly noise: LZ matching finds
 // little in it, so a fast Huffman-dominated coder gives about the same size several times faster.
@@ -98,7 +118,7 @@ struct IsalState {
 
 PngEncoder::PngEncoder(PngEncoder&&) noexcept = default;
 PngEncoder& PngEncoder::operator=(PngEncoder&&) noexcept = default;
-PngEncoder::~PngEncoder() = default;
+PngEncoder::~PngEncoder() { keep_spare(std::move(filtered_)); }
 
 PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& header,
                                         std::span<const PngText> texts) {
@@ -138,7 +158,8 @@ PngResult<PngEncoder> PngEncoder::start(ByteWriter& writer, const PngHeader& hea
   try {
     if (filtered_size > std::numeric_limits<std::size_t>::max() / 2) throw std::bad_alloc();
     const std::uint64_t window = std::min<std::uint64_t>(filtered_size, std::max<std::uint64_t>(WINDOW_SIZE, encoder.row_bytes_ + 1));
-    encoder.filtered_.allocate(static_cast<std::size_t>(window));
+    encoder.filtered_ = take_buffer(static_cast<std::size_t>(window));
+    encoder.window_ = static_cast<std::size_t>(window);
     encoder.previous_.assign(static_cast<std::size_t>(encoder.row_bytes_), 0);
     encoder.partial_.reserve(static_cast<std::size_t>(encoder.row_bytes_));
   } catch (const std::bad_alloc&) {
@@ -176,31 +197,42 @@ inline std::uint32_t abs8(int v) noexcept {
   return static_cast<std::uint32_t>(b < 0 ? -b : b);
 }
 
-inline int paeth_predictor(int a, int b, int c) noexcept {
-  const int pa = b > c ? b - c : c - b;
-  const int pb = a > c ? a - c : c - a;
-  const int pcv = a + b - 2 * c;
-  const int pc = pcv < 0 ? -pcv : pcv;
-  const int bc = pb <= pc ? b : c;
+// The Paeth predictor in byte and 16-bit arithmetic (vectorizes well).
+inline std::uint8_t paeth_byte(std::uint8_t a, std::uint8_t b, std::uint8_t c) noexcept {
+  const std::int16_t pa = static_cast<std::int16_t>(b > c ? b - c : c - b);
+  const std::int16_t pb = static_cast<std::int16_t>(a > c ? a - c : c - a);
+  const std::int16_t pcv = static_cast<std::int16_t>(std::int16_t(a) + std::int16_t(b) - 2 * std::int16_t(c));
+  const std::int16_t pc = static_cast<std::int16_t>(pcv < 0 ? -pcv : pcv);
+  const std::uint8_t bc = pb <= pc ? b : c;
   return (pa <= pb && pa <= pc) ? a : bc;
 }
 
+// |v| of a filtered byte read as a signed value, in byte arithmetic (128 stays 128).
+inline std::uint8_t abs8u(std::uint8_t d) noexcept {
+  const auto neg = static_cast<std::uint8_t>(0u - d);
+  return d < neg ? d : neg;
+}
+
 // Sums of the five filtered forms of bytes [begin, end) of a row, each byte read as a signed
-// value (the usual filter-choice heuristic); `begin` is at least `bpp`. Branch-free so that
-// the compiler vectorizes it; the range is short enough for 32-bit sums.
+// value (the usual filter-choice heuristic); `begin` is at least `bpp`. Written in byte and
+// 16-bit arithmetic without branches so that the compiler vectorizes it (and builds an AVX2
+// copy chosen at run time); the range is short enough for 32-bit sums.
+__attribute__((target_clones("avx2", "default")))
 void filter_sums(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
                  std::size_t begin, std::size_t end, std::size_t bpp, std::uint64_t sums[5]) {
   std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
   for (std::size_t i = begin; i < end; ++i) {
-    const int a = row[i - bpp];
-    const int b = up[i];
-    const int c = up[i - bpp];
-    const int x = row[i];
-    s0 += abs8(x);
-    s1 += abs8(x - a);
-    s2 += abs8(x - b);
-    s3 += abs8(x - ((a + b) >> 1));
-    s4 += abs8(x - paeth_predictor(a, b, c));
+    const std::uint8_t a = row[i - bpp];
+    const std::uint8_t b = up[i];
+    const std::uint8_t c = up[i - bpp];
+    const std::uint8_t x = row[i];
+    const auto average = static_cast<std::uint8_t>((a & b) + ((a ^ b) >> 1));
+    const std::uint8_t pred = paeth_byte(a, b, c);
+    s0 += abs8u(x);
+    s1 += abs8u(static_cast<std::uint8_t>(x - a));
+    s2 += abs8u(static_cast<std::uint8_t>(x - b));
+    s3 += abs8u(static_cast<std::uint8_t>(x - average));
+    s4 += abs8u(static_cast<std::uint8_t>(x - pred));
   }
   sums[0] += s0;
   sums[1] += s1;
@@ -210,6 +242,7 @@ void filter_sums(const std::uint8_t* __restrict row, const std::uint8_t* __restr
 }
 
 // Writes the row filtered with `filter` to `out`.
+__attribute__((target_clones("avx2", "default")))
 void apply_filter(std::uint8_t filter, const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
                   std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
   const std::size_t head = std::min(bpp, n);
@@ -227,13 +260,15 @@ void apply_filter(std::uint8_t filter, const std::uint8_t* __restrict row, const
     case 3:
       for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - (up[i] >> 1));
       for (std::size_t i = head; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - ((int(row[i - bpp]) + int(up[i])) >> 1));
+        const std::uint8_t a = row[i - bpp];
+        const std::uint8_t b = up[i];
+        out[i] = static_cast<std::uint8_t>(row[i] - static_cast<std::uint8_t>((a & b) + ((a ^ b) >> 1)));
       }
       return;
     default:
       for (std::size_t i = 0; i < head; ++i) out[i] = static_cast<std::uint8_t>(row[i] - up[i]);
       for (std::size_t i = head; i < n; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - paeth_predictor(row[i - bpp], up[i], up[i - bpp]));
+        out[i] = static_cast<std::uint8_t>(row[i] - paeth_byte(row[i - bpp], up[i], up[i - bpp]));
       }
       return;
   }
@@ -275,7 +310,7 @@ void PngEncoder::filter_row(const std::uint8_t* row) {
 
 PngResult<void> PngEncoder::after_row() {
   const std::size_t next = static_cast<std::size_t>(row_bytes_) + 1;
-  if (rows_done_ == height_ || used_ + next <= filtered_.size) return {};
+  if (rows_done_ == height_ || used_ + next <= window_) return {};
   if (mode_ == Mode::Undecided) return decide();
   if (mode_ == Mode::Streamed) {
     auto r = stream(filtered_.data.get(), used_, false);
@@ -307,15 +342,20 @@ PngResult<void> PngEncoder::decide() {
     return r;
   }
   mode_ = Mode::Buffered;
-  if (filtered_.size == filtered_size_) return {};
+  if (filtered_.size >= filtered_size_) {
+    window_ = static_cast<std::size_t>(filtered_size_);
+    return {};
+  }
   RawBuffer whole;
   try {
-    whole.allocate(static_cast<std::size_t>(filtered_size_));
+    whole = take_buffer(static_cast<std::size_t>(filtered_size_));
   } catch (const std::bad_alloc&) {
     return std::unexpected(refused(fmt::format("cannot allocate {} bytes for the image", filtered_size_)));
   }
   std::memcpy(whole.data.get(), filtered_.data.get(), used_);
+  keep_spare(std::move(filtered_));
   filtered_ = std::move(whole);
+  window_ = static_cast<std::size_t>(filtered_size_);
   return {};
 }
 
@@ -384,6 +424,7 @@ PngResult<void> PngEncoder::finish() {
   auto compressed_size = compress_libdeflate(filtered_, used_, compressed);
   if (!compressed_size) return std::unexpected(compressed_size.error());
   const std::size_t size = *compressed_size;
+  keep_spare(std::move(filtered_));
   filtered_ = RawBuffer{};
   for (std::size_t pos = 0; pos < size; pos += IDAT_SIZE) {
     const std::size_t len = std::min(IDAT_SIZE, size - pos);

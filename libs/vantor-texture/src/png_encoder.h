@@ -7,7 +7,8 @@
 // the output fills, in a small working set.
 //
 // Limits: width and height 1 to 2^31 - 1; smooth images are held filtered in memory until
-// `finish` (about twice the raw image with the compressed copy). No interlacing.
+// `finish` (about twice the raw image with the compressed copy). Each thread keeps one spare
+// filtered-image buffer of up to 96 MiB for its next image. No interlacing.
 
 #include <array>
 #include <cstdint>
@@ -109,7 +110,8 @@ class PngEncoder {
   std::uint64_t filtered_size_ = 0;  // height x (filter byte + row bytes)
   Mode mode_ = Mode::Undecided;
   RawBuffer filtered_;     // the window, or the whole filtered image once Buffered
-  std::size_t used_ = 0;   // bytes of `filtered_` holding filtered rows
+  std::size_t window_ = 0;  // bytes of `filtered_` in use: the window, or the whole image
+  std::size_t used_ = 0;    // bytes of `filtered_` holding filtered rows
   std::unique_ptr<IsalState> isal_;
   std::vector<std::uint8_t> partial_;   // an incomplete row waiting for its rest
   std::vector<std::uint8_t> previous_;  // the previous raw row (zeros before the first)
