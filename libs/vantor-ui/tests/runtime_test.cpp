@@ -372,6 +372,57 @@ TEST(Runtime, WindowActionsOpenHiddenShowCloseAndExit) {
   EXPECT_TRUE(h.runtime->exited());
 }
 
+// A widget with an id whose state an operation can reach.
+struct MarkState {
+  int marks = 0;
+};
+class Markable final : public Widget<Msg> {
+ public:
+  explicit Markable(WidgetId id) : id_(id) {}
+  Sizing size() const override { return {Length::fixed(10), Length::fixed(10)}; }
+  Node layout(Tree&, TextEngine&, const Limits&) override { return Node::with_size({10, 10}); }
+  void draw(const Tree&, Renderer&, const Theme&, const DrawStyle&, Layout, std::optional<Point>,
+            const Rectangle&) const override {}
+  Tag tag() const override { return Tag::of<MarkState>(); }
+  State state() const override { return State::make(MarkState{}); }
+  void operate(Tree& tree, Layout, TextEngine&, Operation& op) override { op.custom(&tree.state_as<MarkState>(), &id_); }
+
+ private:
+  WidgetId id_;
+};
+
+TEST(Runtime, OperateActionReachesWidgetsById) {
+  Harness h;
+  WidgetId a = WidgetId::unique(), b = WidgetId::unique();
+  h.on_view = [&] { return E(container<Msg>(row<Msg>(Markable(a), Markable(b)))); };
+  h.on_update = [&](Msg m) -> Task<Msg> {
+    if (m.name != "mark") return Task<Msg>::none();
+    return operate<Msg>([&]() -> std::unique_ptr<Operation> {
+      struct Mark final : Operation {
+        WidgetId target;
+        void custom(void* state, const WidgetId* id) override {
+          if (id && *id == target) static_cast<MarkState*>(state)->marks++;
+        }
+      };
+      auto op = std::make_unique<Mark>();
+      op->target = b;
+      return op;
+    });
+  };
+  h.on_subscription = [] {
+    return Subscription<Msg>::listen_with([](const Event& e, Status, WindowId) -> std::optional<Msg> {
+      if (keyboard_event<keyboard::KeyPressed>(e)) return Msg{"mark"};
+      return std::nullopt;
+    });
+  };
+  h.start();
+  h.send(key_press("m"));
+  h.send(key_press("m"));
+  Tree& row_tree = h.runtime->tree(h.window)->children[0];
+  EXPECT_EQ(row_tree.children[0].state_as<MarkState>().marks, 0);
+  EXPECT_EQ(row_tree.children[1].state_as<MarkState>().marks, 2);
+}
+
 TEST(Runtime, AWindowThatCannotOpenStopsTheLoopWithTheError) {
   HeadlessBackend backend;
   backend.refuse_windows(Error{ErrorKind::Io, 0, 0, "no display"});

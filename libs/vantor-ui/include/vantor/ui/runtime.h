@@ -320,6 +320,14 @@ class Runtime {
             if (auto m = a.callback(backend_.native_handle(a.id))) inbox_tx_.send(std::move(*m));
           } else if constexpr (std::is_same_v<T, typename A::WriteClipboard>) {
             backend_.clipboard().write(std::move(a.text));
+          } else if constexpr (std::is_same_v<T, typename A::Operate>) {
+            for (auto& [id, w] : windows_) {
+              if (!w.root || !a.make) continue;
+              std::unique_ptr<Operation> op = a.make();
+              if (!op) continue;
+              w.root.widget().operate(w.tree, Layout(w.layout), text_, *op);
+              w.redraw.merge(RedrawRequest::next_frame());
+            }
           } else {
             exited_ = true;
           }

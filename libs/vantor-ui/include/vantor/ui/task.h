@@ -8,12 +8,14 @@
 // that, on the main thread, in order.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "vantor/ui/widget.h"
 #include "vantor/ui/window.h"
 
 namespace vantor::ui {
@@ -27,8 +29,11 @@ struct Action {
   // arrives as a message.
   struct RunWithHandle { WindowId id; std::function<std::optional<M>(const NativeHandle&)> callback; };
   struct WriteClipboard { std::string text; };
+  // Runs an operation over the widget tree of every window (focus, scrolling, finding widgets
+  // by id); `make` builds a fresh operation per window.
+  struct Operate { std::function<std::unique_ptr<Operation>()> make; };
   struct Exit {};
-  std::variant<OpenWindow, CloseWindow, SetMode, RunWithHandle, WriteClipboard, Exit> kind;
+  std::variant<OpenWindow, CloseWindow, SetMode, RunWithHandle, WriteClipboard, Operate, Exit> kind;
 };
 
 template <class M>
@@ -104,6 +109,12 @@ template <class M>
 Task<M> write_clipboard(std::string text) {
   return Task<M>::action({typename Action<M>::WriteClipboard{std::move(text)}});
 }
+// Runs the operations that `make` builds over every window's widget tree.
+template <class M>
+Task<M> operate(std::function<std::unique_ptr<Operation>()> make) {
+  return Task<M>::action({typename Action<M>::Operate{std::move(make)}});
+}
+
 // Ends the event loop.
 template <class M>
 Task<M> exit() {
