@@ -112,13 +112,24 @@ TEST(PngWriter, PillowReadsBackExactlyTheEightBitPixels) {
       {"grey_alpha8.png", F::R8G8_UNORM, 31, 9, "LA"},
       {"grey8.png", F::R8_UNORM, 64, 17, "L"},
   };
+  std::string filters_used;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t size = image_byte_size(c.format, c.w, c.h);
     const Bytes pixels = content(size, c.w);
     const auto path = keep(save_ok(image_of(c.format, c.w, c.h, {pixels}), ImageFileType::Png), c.name);
     EXPECT_EQ(pillow_pixels(path), c.mode + " " + std::to_string(c.w) + "x" + std::to_string(c.h) + " " + hex(pixels) + "\n");
+    // The row filter types found in the decompressed stream (Python's zlib reads it).
+    filters_used += python(
+        "import sys, zlib, struct\nfrom PIL import Image\nd = open(sys.argv[1], 'rb').read()\np, z = 8, b''\n"
+        "while p < len(d):\n  n, = struct.unpack('>I', d[p:p+4])\n  z += d[p+8:p+8+n] if d[p+4:p+8] == b'IDAT' else b''\n"
+        "  p += 12 + n\nim = Image.open(sys.argv[1])\nraw = zlib.decompress(z)\n"
+        "rb = im.size[0] * {'RGBA': 4, 'LA': 2, 'L': 1}[im.mode] + 1\n"
+        "print(''.join(str(raw[i * rb]) for i in range(im.size[1])))",
+        path);
   }
+  // Together the images use all five row filters, each decoded exactly above.
+  for (char f : std::string("01234")) EXPECT_NE(filters_used.find(f), std::string::npos) << f;
 }
 
 TEST(PngWriter, GreyAlphaTakesRedAsGreyAndGreenAsAlpha) {
