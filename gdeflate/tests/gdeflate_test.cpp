@@ -169,6 +169,21 @@ TEST(GDeflatePage, DistanceOneBeyondBytesPlacedIsBadData) {
   EXPECT_EQ(decode_page(page, 8).result, GDEFLATE_BAD_DATA);
 }
 
+TEST(GDeflatePages, AMatchNeverReachesIntoAnEarlierPage) {
+  const Bytes first = gdeflate_test::encode_page({block(BlockKind::Static, literals({1, 2, 3}))});
+  const Bytes reaching = gdeflate_test::encode_page({block(BlockKind::Static, {Token::lit(4), Token::match(3, 2)})});
+  const Bytes second_ok = gdeflate_test::encode_page({block(BlockKind::Static, {Token::lit(4), Token::match(3, 1)})});
+  auto d = make_decompressor();
+  Bytes out(16, 0);
+  std::size_t total = 5;  // the total is added to
+  const InputPage good[] = {{first.data(), first.size()}, {second_ok.data(), second_ok.size()}};
+  ASSERT_EQ(gdeflate_decompress(d.get(), good, 2, out.data(), out.size(), &total), GDEFLATE_SUCCESS);
+  EXPECT_EQ(total, 5u + 7u);
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), (Bytes{1, 2, 3, 4, 4, 4, 4}));
+  const InputPage bad[] = {{first.data(), first.size()}, {reaching.data(), reaching.size()}};
+  EXPECT_EQ(gdeflate_decompress(d.get(), bad, 2, out.data(), out.size(), nullptr), GDEFLATE_BAD_DATA);
+}
+
 TEST(GDeflatePage, EmptyOffsetCodeDecodesDistanceOne) {
   Block b = block(BlockKind::Dynamic, {Token::lit('q'), Token::match(5, 1)});
   b.offset_lengths = std::vector<std::uint8_t>{0};
