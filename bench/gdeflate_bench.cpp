@@ -23,8 +23,9 @@ Bytes make_mixed_corpus(std::size_t size) {
   Bytes out;
   out.reserve(size);
   std::mt19937 rng(2026);
-  static const char* words[] = {"the ", "reaver ", "lantern ", "of ", "dusk ", "gate ", "hollow ", "vessel ",
-                                "ash ", "crown ", "and ", "bone ", "mire ", "spire ", "wyrm ", "oath "};
+  static const char* words[] = {"the ",    "reaver ", "lantern ", "of ",    "dusk ", "gate ",
+                                "hollow ", "vessel ", "ash ",     "crown ", "and ",  "bone ",
+                                "mire ",   "spire ",  "wyrm ",    "oath "};
   while (out.size() < size) {
     const std::size_t chunk = 4096 + rng() % 60000;
     switch (rng() % 5) {
@@ -39,10 +40,14 @@ Bytes make_mixed_corpus(std::size_t size) {
         break;
       case 2:
         for (std::size_t n = 0; n < chunk; n += 16) {
-          const float v[3] = {static_cast<float>(rng() % 1000) * 0.01f, static_cast<float>(n % 977) * 0.5f, 1.0f};
-          const std::uint16_t idx[2] = {static_cast<std::uint16_t>(n / 16), static_cast<std::uint16_t>(n / 16 + 1)};
-          out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(v), reinterpret_cast<const std::uint8_t*>(v) + 12);
-          out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(idx), reinterpret_cast<const std::uint8_t*>(idx) + 4);
+          const float v[3] = {static_cast<float>(rng() % 1000) * 0.01f,
+                              static_cast<float>(n % 977) * 0.5f, 1.0f};
+          const std::uint16_t idx[2] = {static_cast<std::uint16_t>(n / 16),
+                                        static_cast<std::uint16_t>(n / 16 + 1)};
+          out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(v),
+                     reinterpret_cast<const std::uint8_t*>(v) + 12);
+          out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(idx),
+                     reinterpret_cast<const std::uint8_t*>(idx) + 4);
         }
         break;
       case 3:
@@ -50,7 +55,8 @@ Bytes make_mixed_corpus(std::size_t size) {
         break;
       default:
         out.insert(out.end(), chunk / 2, 0);
-        for (std::size_t n = 0; n < chunk / 2; ++n) out.push_back(static_cast<std::uint8_t>(n % 64));
+        for (std::size_t n = 0; n < chunk / 2; ++n)
+          out.push_back(static_cast<std::uint8_t>(n % 64));
         break;
     }
   }
@@ -94,7 +100,8 @@ void decode(benchmark::State& state, const Stream& s) {
   Bytes out(s.size);
   Decompressor* d = gdeflate_alloc_decompressor();
   for (auto _ : state) {
-    const auto r = gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), nullptr);
+    const auto r =
+        gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), nullptr);
     if (r != GDEFLATE_SUCCESS) {
       state.SkipWithError("decode failed");
       break;

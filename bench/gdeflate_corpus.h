@@ -22,7 +22,7 @@ inline std::vector<InputPage> cut_pages(const std::vector<std::uint8_t>& stream)
     return v;
   };
   for (unsigned i = 0; i < tiles; ++i) {
-    const std::uint32_t size = i == 0 ? entry(tiles > 1 ? 1 : 0)
+    const std::uint32_t size = i == 0          ? entry(tiles > 1 ? 1 : 0)
                                : i + 1 < tiles ? entry(i + 1) - entry(i)
                                                : entry(0);
     if (stream.size() - at < size) return {};

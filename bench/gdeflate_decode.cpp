@@ -2,9 +2,9 @@
 //   gdeflate_decode FILE [UNPACKED_SIZE] [SECONDS]
 // Without UNPACKED_SIZE (or with 0) the output buffer holds 65536 bytes per tile.
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "gdeflate/gdeflate.h"
@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
   }
   std::vector<std::uint8_t> stream;
   std::uint8_t buffer[1 << 16];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) stream.insert(stream.end(), buffer, buffer + n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+    stream.insert(stream.end(), buffer, buffer + n);
   std::fclose(f);
 
   const auto pages = gdeflate_bench::cut_pages(stream);
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
   if (d == nullptr) return 1;
 
   std::size_t produced = 0;
-  const auto first = gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), &produced);
+  const auto first =
+      gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), &produced);
   if (first != GDEFLATE_SUCCESS) {
     std::fprintf(stderr, "%s: decoding failed (result %d)\n", argv[1], static_cast<int>(first));
     return 1;
@@ -58,7 +60,8 @@ int main(int argc, char** argv) {
     elapsed = cpu_seconds() - start;
   } while (elapsed < seconds);
   gdeflate_free_decompressor(d);
-  std::printf("%s: %zu tiles, %zu -> %zu bytes, %.1f MB/s of output per CPU second (%zu runs)\n", argv[1], pages.size(),
-              stream.size(), produced, static_cast<double>(produced) * static_cast<double>(runs) / elapsed / 1e6, runs);
+  std::printf("%s: %zu tiles, %zu -> %zu bytes, %.1f MB/s of output per CPU second (%zu runs)\n",
+              argv[1], pages.size(), stream.size(), produced,
+              static_cast<double>(produced) * static_cast<double>(runs) / elapsed / 1e6, runs);
   return 0;
 }

@@ -99,7 +99,8 @@ ReaderResult<AssetDatabase> parse_asset_database(std::span<const std::uint8_t> b
   const std::uint64_t size = bytes.size();
   const std::uint64_t left = pos <= size ? size - pos : 0;
   const std::uint64_t records_size = std::uint64_t{record_count} * DATABASE_RECORD_SIZE;
-  if (records_size > left) return fail(ReaderError::unexpected_eof(records_size, "database records"));
+  if (records_size > left)
+    return fail(ReaderError::unexpected_eof(records_size, "database records"));
   const std::uint64_t records_at = pos;
   pos += records_size;
   const std::uint64_t refs_size = std::uint64_t{string_ref_count} * 4;
@@ -118,7 +119,8 @@ ReaderResult<AssetDatabase> parse_asset_database(std::span<const std::uint8_t> b
     AssetDatabase db;
     db.entries().reserve(record_count);  // backed by 40 bytes each, checked above
     for (std::uint32_t i = 0; i < record_count; ++i) {
-      const std::uint8_t* record = bytes.data() + records_at + std::uint64_t{i} * DATABASE_RECORD_SIZE;
+      const std::uint8_t* record =
+          bytes.data() + records_at + std::uint64_t{i} * DATABASE_RECORD_SIZE;
       const std::uint32_t name_offset = load_u32(record + 20);
       const std::uint32_t type_offset = load_u32(record + 24);
       const std::ptrdiff_t name = strings.find(name_offset);
@@ -127,11 +129,13 @@ ReaderResult<AssetDatabase> parse_asset_database(std::span<const std::uint8_t> b
       if (type < 0) return fail(ReaderError::invalid_data(type_offset, "database type offset"));
       ResourceKey key;
       std::memcpy(key.data(), record, key.size());
-      db.entries().insert_or_assign(key, DatabaseRecordNames{strings.text(name), strings.text(type)});
+      db.entries().insert_or_assign(key,
+                                    DatabaseRecordNames{strings.text(name), strings.text(type)});
     }
     for (std::uint32_t i = 0; i < string_ref_count; ++i) {
       const std::uint32_t ref = load_u32(bytes.data() + refs_at + 4 * std::uint64_t{i});
-      if (strings.find(ref) < 0) return fail(ReaderError::invalid_data(ref, "database string reference"));
+      if (strings.find(ref) < 0)
+        return fail(ReaderError::invalid_data(ref, "database string reference"));
     }
     return db;
   } catch (const std::bad_alloc&) {

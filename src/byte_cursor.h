@@ -18,9 +18,7 @@ struct ByteCursor {
   std::vector<std::uint8_t> data;
   std::uint64_t position = 0;
 
-  std::uint64_t remaining() const {
-    return position >= data.size() ? 0 : data.size() - position;
-  }
+  std::uint64_t remaining() const { return position >= data.size() ? 0 : data.size() - position; }
 };
 
 template <std::size_t K>

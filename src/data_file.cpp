@@ -1,11 +1,11 @@
 #include "data_file.h"
 
-#include <cerrno>
-#include <new>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <new>
 
 namespace duskreaver {
 
@@ -41,8 +41,8 @@ ReaderResult<std::vector<std::uint8_t>> DataFile::read_exact(std::uint64_t offse
   }
   std::uint64_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd_, out.data() + done, count - done,
-                              static_cast<off_t>(offset + done));
+    const ssize_t n =
+        ::pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(ReaderError::os(errno));

@@ -23,7 +23,8 @@ class DataFile {
   std::uint64_t size() const { return size_; }
 
   // Exactly `count` bytes from `offset`; the end of the file first is UnexpectedEof.
-  ReaderResult<std::vector<std::uint8_t>> read_exact(std::uint64_t offset, std::uint64_t count) const;
+  ReaderResult<std::vector<std::uint8_t>> read_exact(std::uint64_t offset,
+                                                     std::uint64_t count) const;
 
   // Every byte from `offset` to the end of the file (none when `offset` lies past it).
   ReaderResult<std::vector<std::uint8_t>> read_to_end(std::uint64_t offset) const;

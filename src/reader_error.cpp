@@ -1,8 +1,8 @@
 #include "reader_error.h"
 
-#include <cstring>
-
 #include <fmt/format.h>
+
+#include <cstring>
 
 namespace duskreaver {
 
@@ -39,15 +39,29 @@ std::string ReaderError::message() const {
   switch (kind) {
     case ReaderErrorKind::Io:
       switch (io_kind) {
-        case IoErrorKind::Os: out = fmt::format("I/O error: {}", std::strerror(os_error)); break;
-        case IoErrorKind::UnexpectedEof: out = "failed to fill whole buffer"; break;
-        case IoErrorKind::InvalidData: out = "stream did not contain valid UTF-8"; break;
-        case IoErrorKind::OutOfMemory: out = fmt::format("out of memory ({} bytes)", value); break;
+        case IoErrorKind::Os:
+          out = fmt::format("I/O error: {}", std::strerror(os_error));
+          break;
+        case IoErrorKind::UnexpectedEof:
+          out = "failed to fill whole buffer";
+          break;
+        case IoErrorKind::InvalidData:
+          out = "stream did not contain valid UTF-8";
+          break;
+        case IoErrorKind::OutOfMemory:
+          out = fmt::format("out of memory ({} bytes)", value);
+          break;
       }
       break;
-    case ReaderErrorKind::Decompression: out = fmt::format("decompression failed ({})", value); break;
-    case ReaderErrorKind::MissingMember: out = "missing member file"; break;
-    case ReaderErrorKind::InvalidData: out = fmt::format("invalid data ({})", value); break;
+    case ReaderErrorKind::Decompression:
+      out = fmt::format("decompression failed ({})", value);
+      break;
+    case ReaderErrorKind::MissingMember:
+      out = "missing member file";
+      break;
+    case ReaderErrorKind::InvalidData:
+      out = fmt::format("invalid data ({})", value);
+      break;
   }
   if (!context.empty()) fmt::format_to(std::back_inserter(out), " [{}]", context);
   return out;

@@ -1,10 +1,10 @@
 #include "resource_file.h"
 
+#include <vantor/core/path.h>
+
 #include <charconv>
 #include <limits>
 #include <new>
-
-#include <vantor/core/path.h>
 
 #include "asset_database.h"
 #include "data_file.h"
@@ -71,8 +71,7 @@ std::unexpected<ReaderError> malformed(std::string_view what) {
 }
 
 ReaderResult<std::vector<std::uint8_t>> read_stored(const DataFile& file, std::uint64_t offset,
-                                                    std::uint32_t packed_size,
-                                                    std::uint32_t size) {
+                                                    std::uint32_t packed_size, std::uint32_t size) {
   if (packed_size == 0) return file.read_exact(offset, size);
   auto packed = file.read_exact(offset, packed_size);
   if (!packed) return packed;
@@ -100,8 +99,9 @@ ReaderResult<std::vector<std::uint8_t>> read_member_bytes(const ResourceEntry& e
       return fail(ReaderError::unexpected_eof(member.size, member.name));
     }
     if (start == 0 && member.size == block->size()) return block;
-    return std::vector<std::uint8_t>(block->begin() + static_cast<std::ptrdiff_t>(start),
-                                     block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
+    return std::vector<std::uint8_t>(
+        block->begin() + static_cast<std::ptrdiff_t>(start),
+        block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
   }
   return read_stored(*file, member.offset, member.packed_size, member.size);
 }

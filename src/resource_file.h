@@ -36,11 +36,11 @@ struct ResourceContainer {
 // One member file of an entry.
 struct ResourceMember {
   std::string name;
-  std::uint64_t index = 0;          // position in the entry's member list
-  std::uint64_t offset = 0;         // in the data file, for a member stored by itself
-  std::uint32_t block_offset = 0;   // inside the unpacked shared block
-  std::uint32_t size = 0;           // unpacked size
-  std::uint32_t packed_size = 0;    // stored size by itself; 0: stored unpacked
+  std::uint64_t index = 0;         // position in the entry's member list
+  std::uint64_t offset = 0;        // in the data file, for a member stored by itself
+  std::uint32_t block_offset = 0;  // inside the unpacked shared block
+  std::uint32_t size = 0;          // unpacked size
+  std::uint32_t packed_size = 0;   // stored size by itself; 0: stored unpacked
 };
 
 // One line of a resource index, with its name and type from the asset database.

@@ -17,7 +17,7 @@ constexpr std::uint32_t length_value(std::uint32_t base, std::uint32_t extra) {
 }
 
 constexpr std::array<std::uint32_t, LITLEN_SYMBOLS> make_litlen_values() {
-  constexpr std::uint16_t bases[28] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23,
+  constexpr std::uint16_t bases[28] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13,  15,  17,  19,  23,
                                        27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
   constexpr std::uint8_t extra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                       2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
@@ -31,9 +31,9 @@ constexpr std::array<std::uint32_t, LITLEN_SYMBOLS> make_litlen_values() {
 }
 
 constexpr std::array<std::uint32_t, OFFSET_SYMBOLS> make_offset_values() {
-  constexpr std::uint32_t bases[32] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                       17,   25,   33,   49,   65,   97,    129,   193,
-                                       257,  385,  513,  769,  1025, 1537,  2049,  3073,
+  constexpr std::uint32_t bases[32] = {1,    2,    3,    4,     5,     7,     9,     13,
+                                       17,   25,   33,   49,    65,    97,    129,   193,
+                                       257,  385,  513,  769,   1025,  1537,  2049,  3073,
                                        4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
   std::array<std::uint32_t, OFFSET_SYMBOLS> v{};
   for (unsigned s = 0; s < OFFSET_SYMBOLS; ++s) {

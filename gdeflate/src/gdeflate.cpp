@@ -11,7 +11,8 @@ using gdeflate::LITERAL_FLAG;
 using gdeflate::SUBTABLE_FLAG;
 
 struct Decompressor {
-  std::uint8_t lengths[gdeflate::LITLEN_SYMBOLS + gdeflate::OFFSET_SYMBOLS + 137];  // 137: run overrun
+  std::uint8_t
+      lengths[gdeflate::LITLEN_SYMBOLS + gdeflate::OFFSET_SYMBOLS + 137];  // 137: run overrun
   std::uint8_t precode_lengths[gdeflate::PRECODE_SYMBOLS];
   std::uint32_t precode_table[gdeflate::PRECODE_TABLE_ENTRIES];
   std::uint32_t litlen_table[gdeflate::LITLEN_TABLE_ENTRIES];
@@ -24,12 +25,12 @@ namespace {
 
 constexpr unsigned LANES = 32;
 
-constexpr std::uint8_t PRECODE_ORDER[gdeflate::PRECODE_SYMBOLS] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                                   11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint8_t PRECODE_ORDER[gdeflate::PRECODE_SYMBOLS] = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 struct Lane {
-  std::uint64_t bits;        // the next bits of the lane's stream, lowest first
-  std::uint32_t count;       // how many of them are valid
+  std::uint64_t bits;          // the next bits of the lane's stream, lowest first
+  std::uint32_t count;         // how many of them are valid
   std::uint32_t match_length;  // pending match (0: none)
   std::size_t match_position;  // where its bytes go, counted from the page's output start
 };
@@ -222,8 +223,8 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
 // in locals) so that they all stay in registers; byte stores to the output are restrict-qualified
 // and never force them back to memory.
 DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
-                                PageInput& page, std::uint8_t* __restrict out,
-                                std::size_t& out_pos, std::size_t space) {
+                                PageInput& page, std::uint8_t* __restrict out, std::size_t& out_pos,
+                                std::size_t space) {
   const std::uint32_t* __restrict litlen = d->litlen_table;
   const std::uint32_t* __restrict offsets = d->offset_table;
   const std::uint8_t* in_ptr = page.data + page.position;
@@ -274,7 +275,8 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
         *op++ = static_cast<std::uint8_t>(entry >> 8);
       } else {
         const std::uint32_t extra = (entry >> 8) & 0xFF;
-        const std::uint32_t length = (entry >> 16) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+        const std::uint32_t length =
+            (entry >> 16) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
         bits >>= extra;
         count -= extra;
         if (length - 1 >= static_cast<std::size_t>(out_end - op)) {  // end of block (0), or no room
@@ -433,9 +435,8 @@ DecompressResult gdeflate_decompress(Decompressor* d, const InputPage* pages, si
   std::size_t position = 0;
   for (std::size_t i = 0; i < page_count; ++i) {
     std::size_t produced = 0;
-    const DecompressResult r = gdeflate_decompress_page(d, pages[i].data, pages[i].size,
-                                                        out + position, out_size - position,
-                                                        nullptr, &produced);
+    const DecompressResult r = gdeflate_decompress_page(
+        d, pages[i].data, pages[i].size, out + position, out_size - position, nullptr, &produced);
     if (r != GDEFLATE_SUCCESS) return r;
     position += produced;
     if (total != nullptr) *total += produced;

@@ -3,14 +3,14 @@
 
 #include "gdeflate/gdeflate.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "decode_table.h"
 #include "gdeflate_encoder.h"
@@ -143,45 +143,56 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"sym286_dynamic", BlockKind::Dynamic, long_match(300), 286},
         TokenCase{"sym287_dynamic", BlockKind::Dynamic, long_match(65536), 287},
         TokenCase{"sym285_length_258", BlockKind::Static, long_match(258), 285},
-        TokenCase{"every_length_as_285", BlockKind::Dynamic,
-                  {Token::lit(1), Token::lit(2), Token::match(3, 2), Token::match(4, 1)}, 285, true},
+        TokenCase{"every_length_as_285",
+                  BlockKind::Dynamic,
+                  {Token::lit(1), Token::lit(2), Token::match(3, 2), Token::match(4, 1)},
+                  285,
+                  true},
         TokenCase{"sym284_top", BlockKind::Static, long_match(257)},
         TokenCase{"dist30_low", BlockKind::Dynamic, far_matches(40000, {Token::match(9, 32769)})},
         TokenCase{"dist30_high", BlockKind::Dynamic, far_matches(50000, {Token::match(9, 49152)})},
         TokenCase{"dist31_low", BlockKind::Static, far_matches(50000, {Token::match(9, 49153)})},
         TokenCase{"dist31_max", BlockKind::Dynamic, far_matches(65536, {Token::match(20, 65536)})},
-        TokenCase{"distance_equals_bytes_placed", BlockKind::Static,
+        TokenCase{"distance_equals_bytes_placed",
+                  BlockKind::Static,
                   {Token::lit(7), Token::lit(8), Token::lit(9), Token::match(5, 3)}},
-        TokenCase{"overlapping_distances_2_to_9", BlockKind::Dynamic,
-                  {Token::lit(1), Token::lit(2), Token::lit(3), Token::lit(4), Token::lit(5),
-                   Token::lit(6), Token::lit(7), Token::lit(8), Token::lit(9), Token::match(40, 2),
-                   Token::match(33, 3), Token::match(17, 7), Token::match(64, 8), Token::match(9, 9),
-                   Token::match(100, 1), Token::match(8, 16), Token::match(15, 31)}},
-        TokenCase{"match_finished_in_end_of_block_turns", BlockKind::Static,
+        TokenCase{
+            "overlapping_distances_2_to_9",
+            BlockKind::Dynamic,
+            {Token::lit(1), Token::lit(2), Token::lit(3), Token::lit(4), Token::lit(5),
+             Token::lit(6), Token::lit(7), Token::lit(8), Token::lit(9), Token::match(40, 2),
+             Token::match(33, 3), Token::match(17, 7), Token::match(64, 8), Token::match(9, 9),
+             Token::match(100, 1), Token::match(8, 16), Token::match(15, 31)}},
+        TokenCase{"match_finished_in_end_of_block_turns",
+                  BlockKind::Static,
                   {Token::lit('x'), Token::match(10, 1)}},
         TokenCase{"more_than_32_lanes_of_matches", BlockKind::Dynamic,
                   far_matches(100, std::vector<Token>(70, Token::match(12, 50)))}),
     CaseName{});
 
 TEST(GDeflatePage, DistanceOneBeyondBytesPlacedIsBadData) {
-  const Bytes page = gdeflate_test::encode_page(
-      {block(BlockKind::Static, {Token::lit(7), Token::lit(8), Token::lit(9), Token::match(5, 4)})});
+  const Bytes page = gdeflate_test::encode_page({block(
+      BlockKind::Static, {Token::lit(7), Token::lit(8), Token::lit(9), Token::match(5, 4)})});
   EXPECT_EQ(decode_page(page, 8).result, GDEFLATE_BAD_DATA);
 }
 
 TEST(GDeflatePages, AMatchNeverReachesIntoAnEarlierPage) {
   const Bytes first = gdeflate_test::encode_page({block(BlockKind::Static, literals({1, 2, 3}))});
-  const Bytes reaching = gdeflate_test::encode_page({block(BlockKind::Static, {Token::lit(4), Token::match(3, 2)})});
-  const Bytes second_ok = gdeflate_test::encode_page({block(BlockKind::Static, {Token::lit(4), Token::match(3, 1)})});
+  const Bytes reaching =
+      gdeflate_test::encode_page({block(BlockKind::Static, {Token::lit(4), Token::match(3, 2)})});
+  const Bytes second_ok =
+      gdeflate_test::encode_page({block(BlockKind::Static, {Token::lit(4), Token::match(3, 1)})});
   auto d = make_decompressor();
   Bytes out(16, 0);
   std::size_t total = 5;  // the total is added to
   const InputPage good[] = {{first.data(), first.size()}, {second_ok.data(), second_ok.size()}};
-  ASSERT_EQ(gdeflate_decompress(d.get(), good, 2, out.data(), out.size(), &total), GDEFLATE_SUCCESS);
+  ASSERT_EQ(gdeflate_decompress(d.get(), good, 2, out.data(), out.size(), &total),
+            GDEFLATE_SUCCESS);
   EXPECT_EQ(total, 5u + 7u);
   EXPECT_EQ(Bytes(out.begin(), out.begin() + 7), (Bytes{1, 2, 3, 4, 4, 4, 4}));
   const InputPage bad[] = {{first.data(), first.size()}, {reaching.data(), reaching.size()}};
-  EXPECT_EQ(gdeflate_decompress(d.get(), bad, 2, out.data(), out.size(), nullptr), GDEFLATE_BAD_DATA);
+  EXPECT_EQ(gdeflate_decompress(d.get(), bad, 2, out.data(), out.size(), nullptr),
+            GDEFLATE_BAD_DATA);
 }
 
 TEST(GDeflatePage, EmptyOffsetCodeDecodesDistanceOne) {
@@ -193,8 +204,8 @@ TEST(GDeflatePage, EmptyOffsetCodeDecodesDistanceOne) {
 }
 
 TEST(GDeflatePage, OffsetCodeWithOneCodewordOfLengthOne) {
-  Block b = block(BlockKind::Dynamic, {Token::lit(1), Token::lit(2), Token::lit(3), Token::lit(4),
-                                       Token::match(8, 4)});
+  Block b = block(BlockKind::Dynamic,
+                  {Token::lit(1), Token::lit(2), Token::lit(3), Token::lit(4), Token::match(8, 4)});
   b.offset_lengths = std::vector<std::uint8_t>{0, 0, 0, 1};  // symbol 3: distance 4
   const auto o = decode_page(gdeflate_test::encode_page({b}), 12);
   ASSERT_EQ(o.result, GDEFLATE_SUCCESS);
@@ -204,7 +215,8 @@ TEST(GDeflatePage, OffsetCodeWithOneCodewordOfLengthOne) {
 TEST(GDeflatePage, OutputSpaceExactOneShortAndOneOver) {
   const Bytes data = [] {
     Bytes d;
-    for (int i = 0; i < 5000; ++i) d.push_back(static_cast<std::uint8_t>("abcabd"[i % 6] + i / 700));
+    for (int i = 0; i < 5000; ++i)
+      d.push_back(static_cast<std::uint8_t>("abcabd"[i % 6] + i / 700));
     return d;
   }();
   for (BlockKind kind : {BlockKind::Stored, BlockKind::Static, BlockKind::Dynamic}) {
@@ -233,14 +245,19 @@ TEST(GDeflatePage, OutputSpaceExactOneShortAndOneOver) {
 }
 
 TEST(GDeflatePage, InsufficientSpaceForLiteralMatchAndStored) {
-  EXPECT_EQ(decode_page(gdeflate_test::encode_page({block(BlockKind::Static, literals({1, 2, 3}))}), 2).result,
-            GDEFLATE_INSUFFICIENT_SPACE);
-  EXPECT_EQ(decode_page(gdeflate_test::encode_page({block(BlockKind::Static, long_match(100))}), 101).result,
-            GDEFLATE_INSUFFICIENT_SPACE);
+  EXPECT_EQ(
+      decode_page(gdeflate_test::encode_page({block(BlockKind::Static, literals({1, 2, 3}))}), 2)
+          .result,
+      GDEFLATE_INSUFFICIENT_SPACE);
+  EXPECT_EQ(
+      decode_page(gdeflate_test::encode_page({block(BlockKind::Static, long_match(100))}), 101)
+          .result,
+      GDEFLATE_INSUFFICIENT_SPACE);
   Block stored;
   stored.kind = BlockKind::Stored;
   stored.stored = Bytes(10, 5);
-  EXPECT_EQ(decode_page(gdeflate_test::encode_page({stored}), 9).result, GDEFLATE_INSUFFICIENT_SPACE);
+  EXPECT_EQ(decode_page(gdeflate_test::encode_page({stored}), 9).result,
+            GDEFLATE_INSUFFICIENT_SPACE);
 }
 
 TEST(GDeflatePage, StoredLengthZeroThenStaticBlocksInARow) {
@@ -249,7 +266,8 @@ TEST(GDeflatePage, StoredLengthZeroThenStaticBlocksInARow) {
   Block stored;
   stored.kind = BlockKind::Stored;
   stored.stored = {9, 8, 7};
-  const std::vector<Block> blocks = {empty_stored, block(BlockKind::Static, literals({1, 2})),
+  const std::vector<Block> blocks = {empty_stored,
+                                     block(BlockKind::Static, literals({1, 2})),
                                      block(BlockKind::Static, {Token::lit(3), Token::match(4, 1)}),
                                      stored,
                                      block(BlockKind::Dynamic, literals({4, 5, 6, 4, 5, 6})),
@@ -291,7 +309,8 @@ Block with_lengths(std::vector<std::uint8_t> litlen, std::vector<std::uint8_t> o
   return b;
 }
 
-std::vector<std::uint8_t> litlen_lengths_with(std::initializer_list<std::pair<unsigned, std::uint8_t>> set) {
+std::vector<std::uint8_t> litlen_lengths_with(
+    std::initializer_list<std::pair<unsigned, std::uint8_t>> set) {
   std::vector<std::uint8_t> l(257, 0);
   for (auto [s, v] : set) l[s] = v;
   return l;
@@ -309,19 +328,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCase{"block_type_3", {Block{BlockKind::Reserved, {}, {}}}},
         BadCase{"repeat_before_any_length", {with_items({{16, 0}, {0, 0}, {18, 127}, {18, 127}})}},
-        BadCase{"oversubscribed_litlen", {with_lengths(litlen_lengths_with({{0, 1}, {1, 1}, {256, 1}}), {1, 1})}},
-        BadCase{"incomplete_litlen", {with_lengths(litlen_lengths_with({{0, 2}, {256, 2}, {1, 2}}), {1, 1})}},
-        BadCase{"single_litlen_codeword_of_length_2", {with_lengths(litlen_lengths_with({{256, 2}}), {1, 1})}},
-        BadCase{"incomplete_offset", {with_lengths(litlen_lengths_with({{0, 1}, {256, 1}}), {2, 2, 2})}},
-        BadCase{"oversubscribed_offset", {with_lengths(litlen_lengths_with({{0, 1}, {256, 1}}), {1, 1, 1})}}),
+        BadCase{"oversubscribed_litlen",
+                {with_lengths(litlen_lengths_with({{0, 1}, {1, 1}, {256, 1}}), {1, 1})}},
+        BadCase{"incomplete_litlen",
+                {with_lengths(litlen_lengths_with({{0, 2}, {256, 2}, {1, 2}}), {1, 1})}},
+        BadCase{"single_litlen_codeword_of_length_2",
+                {with_lengths(litlen_lengths_with({{256, 2}}), {1, 1})}},
+        BadCase{"incomplete_offset",
+                {with_lengths(litlen_lengths_with({{0, 1}, {256, 1}}), {2, 2, 2})}},
+        BadCase{"oversubscribed_offset",
+                {with_lengths(litlen_lengths_with({{0, 1}, {256, 1}}), {1, 1, 1})}}),
     CaseName{});
 
 TEST(GDeflatePage, NoPagesOrTooShortAPageIsBadData) {
   auto d = make_decompressor();
   Bytes out(4);
-  EXPECT_EQ(gdeflate_decompress(d.get(), nullptr, 1, out.data(), out.size(), nullptr), GDEFLATE_BAD_DATA);
+  EXPECT_EQ(gdeflate_decompress(d.get(), nullptr, 1, out.data(), out.size(), nullptr),
+            GDEFLATE_BAD_DATA);
   InputPage page{out.data(), 4};
-  EXPECT_EQ(gdeflate_decompress(d.get(), &page, 0, out.data(), out.size(), nullptr), GDEFLATE_BAD_DATA);
+  EXPECT_EQ(gdeflate_decompress(d.get(), &page, 0, out.data(), out.size(), nullptr),
+            GDEFLATE_BAD_DATA);
   const Bytes zeros(127, 0);
   EXPECT_EQ(decode_page(zeros, 10).result, GDEFLATE_BAD_DATA);
 }
@@ -347,7 +373,8 @@ TEST(GDeflatePage, EveryTruncatedPageFails) {
     Bytes out(data.size());
     for (std::size_t n = 0; n < page.size(); ++n) {
       std::size_t produced = 0;
-      const auto r = gdeflate_decompress_page(d.get(), page.data(), n, out.data(), out.size(), nullptr, &produced);
+      const auto r = gdeflate_decompress_page(d.get(), page.data(), n, out.data(), out.size(),
+                                              nullptr, &produced);
       ASSERT_EQ(r, GDEFLATE_BAD_DATA) << "prefix " << n << " kind " << static_cast<int>(kind);
     }
   }
@@ -364,9 +391,11 @@ class GDeflateRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 Bytes content(int kind, std::size_t n) {
   switch (kind) {
-    case 0: return random_bytes(n, static_cast<std::uint32_t>(n));
+    case 0:
+      return random_bytes(n, static_cast<std::uint32_t>(n));
     case 1: {
-      static const char* words[] = {"lantern ", "hollow ", "vessel ", "reaver ", "dusk ", "gate ", "of ", "the "};
+      static const char* words[] = {"lantern ", "hollow ", "vessel ", "reaver ",
+                                    "dusk ",    "gate ",   "of ",     "the "};
       std::mt19937 rng(7);
       Bytes b;
       while (b.size() < n) {
@@ -376,7 +405,8 @@ Bytes content(int kind, std::size_t n) {
       b.resize(n);
       return b;
     }
-    case 2: return Bytes(n, 0);
+    case 2:
+      return Bytes(n, 0);
     default: {
       Bytes b(n);
       for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i % 251 + i / 9000);
@@ -393,7 +423,8 @@ TEST_P(GDeflateRoundTrip, DecodesToTheInput) {
   options.block_bytes = 20000;
   std::vector<Bytes> pages;
   for (std::size_t at = 0; at == 0 || at < data.size(); at += 65536) {
-    const auto part = std::span<const std::uint8_t>(data).subspan(at, std::min<std::size_t>(65536, data.size() - at));
+    const auto part = std::span<const std::uint8_t>(data).subspan(
+        at, std::min<std::size_t>(65536, data.size() - at));
     pages.push_back(gdeflate_test::encode_page(gdeflate_test::make_blocks(part, options)));
   }
   std::vector<InputPage> input;
@@ -401,8 +432,9 @@ TEST_P(GDeflateRoundTrip, DecodesToTheInput) {
   auto d = make_decompressor();
   Bytes out(data.size());
   std::size_t total = 0;
-  ASSERT_EQ(gdeflate_decompress(d.get(), input.data(), input.size(), out.data(), out.size(), &total),
-            GDEFLATE_SUCCESS);
+  ASSERT_EQ(
+      gdeflate_decompress(d.get(), input.data(), input.size(), out.data(), out.size(), &total),
+      GDEFLATE_SUCCESS);
   EXPECT_EQ(total, data.size());
   EXPECT_TRUE(out == data);
 }
@@ -424,7 +456,8 @@ std::string round_trip_name(const ::testing::TestParamInfo<RoundTrip>& p) {
          "_" + contents[p.param.content];
 }
 
-INSTANTIATE_TEST_SUITE_P(AllKinds, GDeflateRoundTrip, ::testing::ValuesIn(round_trips()), round_trip_name);
+INSTANTIATE_TEST_SUITE_P(AllKinds, GDeflateRoundTrip, ::testing::ValuesIn(round_trips()),
+                         round_trip_name);
 
 // The table builder's acceptance rule and the codes it builds.
 struct TableCase {
@@ -447,13 +480,15 @@ TEST_P(DecodeTable, AcceptsExactlyCompleteEmptyOrSingleLengthOneCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, DecodeTable,
-    ::testing::Values(TableCase{"empty", {0, 0, 0}, true}, TableCase{"one_of_length_1", {0, 1}, true},
-                      TableCase{"one_of_length_2", {0, 2}, false}, TableCase{"two_of_length_1", {1, 1}, true},
-                      TableCase{"three_of_length_1", {1, 1, 1}, false},
-                      TableCase{"incomplete_1_2", {1, 2}, false}, TableCase{"complete_1_2_2", {1, 2, 2}, true},
-                      TableCase{"complete_with_subtables",
-                                {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15}, true},
-                      TableCase{"incomplete_deep", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false}),
+    ::testing::Values(
+        TableCase{"empty", {0, 0, 0}, true}, TableCase{"one_of_length_1", {0, 1}, true},
+        TableCase{"one_of_length_2", {0, 2}, false}, TableCase{"two_of_length_1", {1, 1}, true},
+        TableCase{"three_of_length_1", {1, 1, 1}, false},
+        TableCase{"incomplete_1_2", {1, 2}, false}, TableCase{"complete_1_2_2", {1, 2, 2}, true},
+        TableCase{"complete_with_subtables",
+                  {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 15},
+                  true},
+        TableCase{"incomplete_deep", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false}),
     CaseName{});
 
 // Every codeword of a code with subtables decodes to its symbol through the table walk.
@@ -465,33 +500,36 @@ TEST(DecodeTable, EveryCodewordOfADeepCodeDecodes) {
   lengths.insert(lengths.end(), 4, 10);
   lengths.resize(32, 0);
   std::swap(lengths[2], lengths[30]);
-  for (const auto& deep : {lengths, std::vector<std::uint8_t>{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 15}}) {
-  lengths = deep;
-  lengths.resize(32, 0);
-  std::vector<std::uint32_t> table(gdeflate::OFFSET_TABLE_ENTRIES, 0);
-  std::uint16_t sorted[32];
-  ASSERT_TRUE(gdeflate::build_decode_table(table.data(), lengths.data(), 32, gdeflate::OFFSET_VALUES.data(), 8, 15, sorted));
-  // Canonical codes, MSB first.
-  std::uint32_t code = 0;
-  unsigned prev_len = 0;
-  std::vector<std::pair<unsigned, unsigned>> by_len;
-  for (unsigned s = 0; s < 32; ++s) if (lengths[s]) by_len.push_back({lengths[s], s});
-  std::sort(by_len.begin(), by_len.end());
-  for (auto [len, sym] : by_len) {
-    if (prev_len) code = (code + 1) << (len - prev_len);
-    prev_len = len;
-    std::uint32_t reversed = 0;
-    for (unsigned i = 0; i < len; ++i) reversed |= ((code >> i) & 1) << (len - 1 - i);
-    std::uint32_t e = table[reversed & 0xFF];
-    unsigned used = 0;
-    if (e & gdeflate::SUBTABLE_FLAG) {
-      used = 8;
-      e = table[((e >> 8) & 0xFFFF) + ((reversed >> 8) & ((1u << (e & 0xFF)) - 1))];
+  for (const auto& deep : {lengths, std::vector<std::uint8_t>{15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                                              4, 3, 2, 1, 15}}) {
+    lengths = deep;
+    lengths.resize(32, 0);
+    std::vector<std::uint32_t> table(gdeflate::OFFSET_TABLE_ENTRIES, 0);
+    std::uint16_t sorted[32];
+    ASSERT_TRUE(gdeflate::build_decode_table(table.data(), lengths.data(), 32,
+                                             gdeflate::OFFSET_VALUES.data(), 8, 15, sorted));
+    // Canonical codes, MSB first.
+    std::uint32_t code = 0;
+    unsigned prev_len = 0;
+    std::vector<std::pair<unsigned, unsigned>> by_len;
+    for (unsigned s = 0; s < 32; ++s)
+      if (lengths[s]) by_len.push_back({lengths[s], s});
+    std::sort(by_len.begin(), by_len.end());
+    for (auto [len, sym] : by_len) {
+      if (prev_len) code = (code + 1) << (len - prev_len);
+      prev_len = len;
+      std::uint32_t reversed = 0;
+      for (unsigned i = 0; i < len; ++i) reversed |= ((code >> i) & 1) << (len - 1 - i);
+      std::uint32_t e = table[reversed & 0xFF];
+      unsigned used = 0;
+      if (e & gdeflate::SUBTABLE_FLAG) {
+        used = 8;
+        e = table[((e >> 8) & 0xFFFF) + ((reversed >> 8) & ((1u << (e & 0xFF)) - 1))];
+      }
+      used += e & 0xFF;
+      EXPECT_EQ(used, len) << sym;
+      EXPECT_EQ(e >> 8, gdeflate::OFFSET_VALUES[sym] >> 8) << sym;
     }
-    used += e & 0xFF;
-    EXPECT_EQ(used, len) << sym;
-    EXPECT_EQ(e >> 8, gdeflate::OFFSET_VALUES[sym] >> 8) << sym;
-  }
   }
 }
 

@@ -2,10 +2,10 @@
 
 #include "asset_database.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
-
-#include <gtest/gtest.h>
 
 #include "fake_game.h"
 #include "vantor/testing/test_output.h"
@@ -20,7 +20,8 @@ void put32(Bytes& b, std::uint32_t v) {
 }
 
 // A database by hand: records of (key seed, name offset, type offset), refs and string area.
-Bytes database(std::uint32_t t16, std::uint32_t t12, const std::vector<std::array<std::uint32_t, 3>>& records,
+Bytes database(std::uint32_t t16, std::uint32_t t12,
+               const std::vector<std::array<std::uint32_t, 3>>& records,
                const std::vector<std::uint32_t>& refs, const std::string& area) {
   Bytes b;
   put32(b, 0);
@@ -45,7 +46,8 @@ Bytes database(std::uint32_t t16, std::uint32_t t12, const std::vector<std::arra
 const std::string AREA("tree\0Model\0\0rock\0", 17);  // starts: 0, 5, 11, 12
 
 TEST(AssetDatabase, MapsKeysToSharedNames) {
-  const auto db = parse_asset_database(database(1, 2, {{1, 0, 5}, {2, 12, 5}, {3, 11, 0}}, {0, 5, 11, 12}, AREA));
+  const auto db = parse_asset_database(
+      database(1, 2, {{1, 0, 5}, {2, 12, 5}, {3, 11, 0}}, {0, 5, 11, 12}, AREA));
   ASSERT_TRUE(db.has_value()) << db.error().message();
   EXPECT_EQ(db->size(), 3u);
   const auto* a = db->find(testing::make_key(1));
@@ -54,7 +56,7 @@ TEST(AssetDatabase, MapsKeysToSharedNames) {
   ASSERT_TRUE(a && b && c);
   EXPECT_EQ(*a->name, "tree");
   EXPECT_EQ(*b->name, "rock");
-  EXPECT_EQ(*c->name, "");  // an empty string is a valid start
+  EXPECT_EQ(*c->name, "");                // an empty string is a valid start
   EXPECT_EQ(a->type_name, b->type_name);  // one shared text
   EXPECT_EQ(db->find(testing::make_key(4)), nullptr);
 }
@@ -102,20 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AssetDatabaseBad,
     ::testing::Values(
         BadCase{"short_header", Bytes(19, 0), ReaderErrorKind::Io, true},
-        BadCase{"name_mid_string", database(0, 0, {{1, 1, 5}}, {}, AREA), ReaderErrorKind::InvalidData},
-        BadCase{"type_past_area", database(0, 0, {{1, 0, 99}}, {}, AREA), ReaderErrorKind::InvalidData},
-        BadCase{"no_final_nul", database(0, 0, {{1, 0, 5}}, {}, AREA + "x"), ReaderErrorKind::Io, true},
+        BadCase{"name_mid_string", database(0, 0, {{1, 1, 5}}, {}, AREA),
+                ReaderErrorKind::InvalidData},
+        BadCase{"type_past_area", database(0, 0, {{1, 0, 99}}, {}, AREA),
+                ReaderErrorKind::InvalidData},
+        BadCase{"no_final_nul", database(0, 0, {{1, 0, 5}}, {}, AREA + "x"), ReaderErrorKind::Io,
+                true},
         BadCase{"not_utf8", database(0, 0, {}, {}, std::string("\xFF\0", 2)), ReaderErrorKind::Io},
-        BadCase{"unused_bad_reference", database(0, 0, {{1, 0, 5}}, {0, 3}, AREA), ReaderErrorKind::InvalidData},
-        BadCase{"records_cut", with_count(database(0, 0, {{1, 0, 5}}, {}, ""), 12, 2), ReaderErrorKind::Io, true},
-        BadCase{"huge_record_count", with_count(database(0, 0, {}, {}, AREA), 12, 0xFFFFFFFF), ReaderErrorKind::Io, true},
-        BadCase{"huge_reference_count", with_count(database(0, 0, {}, {}, AREA), 16, 0xFFFFFFFF), ReaderErrorKind::Io, true},
-        BadCase{"skip_past_end_then_records", database(0, 0, {}, {}, "").size() ? with_count(with_count(database(0, 0, {}, {}, ""), 4, 10), 12, 1) : Bytes{}, ReaderErrorKind::Io, true}),
+        BadCase{"unused_bad_reference", database(0, 0, {{1, 0, 5}}, {0, 3}, AREA),
+                ReaderErrorKind::InvalidData},
+        BadCase{"records_cut", with_count(database(0, 0, {{1, 0, 5}}, {}, ""), 12, 2),
+                ReaderErrorKind::Io, true},
+        BadCase{"huge_record_count", with_count(database(0, 0, {}, {}, AREA), 12, 0xFFFFFFFF),
+                ReaderErrorKind::Io, true},
+        BadCase{"huge_reference_count", with_count(database(0, 0, {}, {}, AREA), 16, 0xFFFFFFFF),
+                ReaderErrorKind::Io, true},
+        BadCase{"skip_past_end_then_records",
+                database(0, 0, {}, {}, "").size()
+                    ? with_count(with_count(database(0, 0, {}, {}, ""), 4, 10), 12, 1)
+                    : Bytes{},
+                ReaderErrorKind::Io, true}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 
 TEST(AssetDatabase, NoRecordsAndASkipPastTheEndGiveAnEmptyDatabase) {
   EXPECT_EQ(parse_asset_database(database(0, 0, {}, {}, "")).value().size(), 0u);
-  EXPECT_EQ(parse_asset_database(with_count(database(0, 0, {}, {}, ""), 4, 100)).value().size(), 0u);
+  EXPECT_EQ(parse_asset_database(with_count(database(0, 0, {}, {}, ""), 4, 100)).value().size(),
+            0u);
 }
 
 TEST(AssetDatabase, EveryTruncatedPrefixFails) {
@@ -134,7 +148,8 @@ TEST(AssetDatabase, EveryTruncatedPrefixFails) {
 TEST(AssetDatabase, LoadsFromAFolderAndFailsWithoutTheFile) {
   const auto dir = vantor::testing::test_output_dir();
   EXPECT_FALSE(load_asset_database(dir).has_value());
-  testing::write_bytes(dir / "AssetDatabase.dat", testing::make_asset_database({{testing::make_key(9), "n", "t"}}));
+  testing::write_bytes(dir / "AssetDatabase.dat",
+                       testing::make_asset_database({{testing::make_key(9), "n", "t"}}));
   const auto db = load_asset_database(dir);
   ASSERT_TRUE(db.has_value());
   EXPECT_EQ(*db->find(testing::make_key(9))->type_name, "t");
@@ -147,8 +162,10 @@ TEST(AssetDatabase, FoundInTheNearestFolderUpward) {
   testing::write_text(root / "game" / "data" / "sub" / "@x.csv", "h\n");
   EXPECT_EQ(find_asset_database({root / "game" / "data" / "sub" / "@x.csv"}), root / "game");
   EXPECT_EQ(find_asset_database({root / "game" / "@x.csv"}), root / "game");
-  std::filesystem::create_directories(root / "game" / "data" / "AssetDatabase.dat");  // a folder counts
-  EXPECT_EQ(find_asset_database({root / "game" / "data" / "sub" / "@x.csv"}), root / "game" / "data");
+  std::filesystem::create_directories(root / "game" / "data" /
+                                      "AssetDatabase.dat");  // a folder counts
+  EXPECT_EQ(find_asset_database({root / "game" / "data" / "sub" / "@x.csv"}),
+            root / "game" / "data");
   EXPECT_EQ(find_asset_database({"/"}), std::filesystem::path("/"));
   EXPECT_EQ(find_asset_database({""}), std::filesystem::path(""));
 }

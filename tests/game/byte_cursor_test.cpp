@@ -31,16 +31,27 @@ struct ShortCase {
 };
 
 TEST(ByteCursor, AnArrayLongerThanTheRestFailsAndMovesToTheEnd) {
-  for (const ShortCase& s : {ShortCase{2, 3, 5}, ShortCase{4, 1, 3}, ShortCase{10, 2, 19}, ShortCase{16, 1, 0},
-                             ShortCase{28, 0xFFFFFFFFu, 100}, ShortCase{4, 0xFFFFFFFFFFFFFFFFull, 8}}) {
+  for (const ShortCase& s :
+       {ShortCase{2, 3, 5}, ShortCase{4, 1, 3}, ShortCase{10, 2, 19}, ShortCase{16, 1, 0},
+        ShortCase{28, 0xFFFFFFFFu, 100}, ShortCase{4, 0xFFFFFFFFFFFFFFFFull, 8}}) {
     ByteCursor c{Bytes(s.have, 1), 0};
     ReaderError error;
     switch (s.record) {
-      case 2: error = read_array_2(c, s.count).error(); break;
-      case 4: error = read_array_4(c, s.count).error(); break;
-      case 10: error = read_array_10(c, s.count).error(); break;
-      case 16: error = read_array_16(c, s.count).error(); break;
-      default: error = read_array_28(c, s.count).error(); break;
+      case 2:
+        error = read_array_2(c, s.count).error();
+        break;
+      case 4:
+        error = read_array_4(c, s.count).error();
+        break;
+      case 10:
+        error = read_array_10(c, s.count).error();
+        break;
+      case 16:
+        error = read_array_16(c, s.count).error();
+        break;
+      default:
+        error = read_array_28(c, s.count).error();
+        break;
     }
     EXPECT_TRUE(error.is_unexpected_eof()) << s.record << " x " << s.count;
     EXPECT_EQ(c.position, s.have);
@@ -85,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrefixedString,
     ::testing::Values(StringCase{"count_1_is_empty", {1, 0, 0, 0, 0, 9}, true, "", 5},
                       StringCase{"count_0_is_empty", {0, 0, 0, 0, 9}, true, "", 4},
-                      StringCase{"terminator_not_looked_at", {3, 0, 0, 0, 'h', 'i', 'X'}, true, "hi", 7},
+                      StringCase{
+                          "terminator_not_looked_at", {3, 0, 0, 0, 'h', 'i', 'X'}, true, "hi", 7},
                       StringCase{"short_count", {1, 0, 0}, false, "", 3, true},
                       StringCase{"short_text", {5, 0, 0, 0, 'a', 'b'}, false, "", 6, true},
                       StringCase{"not_utf8", {3, 0, 0, 0, 0xC0, 0x80, 0}, false, "", 7, false}),

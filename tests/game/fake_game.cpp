@@ -1,11 +1,11 @@
 #include "fake_game.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 namespace duskreaver::testing {
 
@@ -57,7 +57,8 @@ std::vector<std::uint8_t> make_asset_database(const std::vector<FakeRecord>& rec
     return at;
   };
   std::vector<std::pair<std::uint32_t, std::uint32_t>> names;
-  for (const auto& r : records) names.emplace_back(string_offset(r.name), string_offset(r.type_name));
+  for (const auto& r : records)
+    names.emplace_back(string_offset(r.name), string_offset(r.type_name));
 
   std::vector<std::uint8_t> out;
   const std::uint32_t table16 = 2, table12 = 3;
@@ -96,11 +97,13 @@ WrittenGame write_fake_game(const std::filesystem::path& folder, const FakeGame&
   std::vector<FakeRecord> records;
   for (const auto& index : game.indices) {
     std::vector<std::uint8_t> data;
-    std::string text = "path,block_offset,size,block_size,block_packed_size,block_member_count,counts,members\n";
+    std::string text =
+        "path,block_offset,size,block_size,block_packed_size,block_member_count,counts,members\n";
     for (const auto& asset : index.assets) {
       if (asset.in_database) records.push_back({asset.key, asset.name, asset.type_name});
       std::size_t block_members = 0;
-      while (block_members < asset.members.size() && asset.members[block_members].in_block) ++block_members;
+      while (block_members < asset.members.size() && asset.members[block_members].in_block)
+        ++block_members;
       for (std::size_t i = block_members; i < asset.members.size(); ++i) {
         if (asset.members[i].in_block) throw std::logic_error("block members must come first");
       }
@@ -114,7 +117,8 @@ WrittenGame write_fake_game(const std::filesystem::path& folder, const FakeGame&
       std::uint32_t block_packed = 0;
       if (block_members > 0) {
         const auto stored = pack(block, asset.block_packing, game.packing_options);
-        if (asset.block_packing == Packing::Tiles) block_packed = static_cast<std::uint32_t>(stored.size());
+        if (asset.block_packing == Packing::Tiles)
+          block_packed = static_cast<std::uint32_t>(stored.size());
         data.insert(data.end(), stored.begin(), stored.end());
       }
       std::string members;
@@ -132,11 +136,12 @@ WrittenGame write_fake_game(const std::filesystem::path& folder, const FakeGame&
           data.insert(data.end(), stored.begin(), stored.end());
         }
         if (i) members += '/';
-        members += fmt::format("{}/{}/{}/{}/{}", m.name, offset, in_block_offset, m.data.size(), packed);
+        members +=
+            fmt::format("{}/{}/{}/{}/{}", m.name, offset, in_block_offset, m.data.size(), packed);
       }
-      text += fmt::format("res/{}/{},{},{},{},{},{},1/{}/0,{}\n", key_text(asset.key), asset.path_piece,
-                          block_offset, asset.size, block.size(), block_packed, block_members,
-                          asset.members.size(), members);
+      text += fmt::format("res/{}/{},{},{},{},{},{},1/{}/0,{}\n", key_text(asset.key),
+                          asset.path_piece, block_offset, asset.size, block.size(), block_packed,
+                          block_members, asset.members.size(), members);
     }
     for (const auto& line : index.extra_lines) text += line + "\n";
     const auto index_path = folder / index.file_name;

@@ -21,7 +21,7 @@ enum class Packing : std::uint8_t { Plain, Tiles };
 struct FakeMember {
   std::string name;
   std::vector<std::uint8_t> data;
-  bool in_block = true;             // in the asset's shared block (such members come first)
+  bool in_block = true;              // in the asset's shared block (such members come first)
   Packing packing = Packing::Plain;  // for a member stored by itself
 };
 

@@ -11,14 +11,16 @@ namespace gdeflate_test {
 namespace {
 
 constexpr unsigned LANES = 32;
-constexpr std::uint8_t PRECODE_ORDER[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-constexpr std::uint16_t LENGTH_BASE[28] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23,
-                                           27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
+constexpr std::uint8_t PRECODE_ORDER[19] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                            11, 4,  12, 3, 13, 2, 14, 1, 15};
+constexpr std::uint16_t LENGTH_BASE[28] = {3,  4,  5,  6,   7,   8,   9,   10, 11, 13,
+                                           15, 17, 19, 23,  27,  31,  35,  43, 51, 59,
+                                           67, 83, 99, 115, 131, 163, 195, 227};
 constexpr std::uint8_t LENGTH_EXTRA[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                            2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::uint32_t DIST_BASE[32] = {1,    2,    3,    4,    5,    7,     9,     13,
-                                         17,   25,   33,   49,   65,   97,    129,   193,
-                                         257,  385,  513,  769,  1025, 1537,  2049,  3073,
+constexpr std::uint32_t DIST_BASE[32] = {1,    2,    3,    4,     5,     7,     9,     13,
+                                         17,   25,   33,   49,    65,    97,    129,   193,
+                                         257,  385,  513,  769,   1025,  1537,  2049,  3073,
                                          4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
 constexpr unsigned dist_extra(unsigned s) { return s < 4 ? 0 : (s - 2) / 2; }
 
@@ -29,7 +31,8 @@ struct LaneWriter {
 
   void put(std::uint32_t value, unsigned bits) {
     if (bits == 0) return;
-    acc |= std::uint64_t{value & static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1)} << count;
+    acc |= std::uint64_t{value & static_cast<std::uint32_t>((std::uint64_t{1} << bits) - 1)}
+           << count;
     count += bits;
     while (count >= 32) {
       words.push_back(static_cast<std::uint32_t>(acc));
@@ -235,14 +238,15 @@ class PageWriter {
 
 void write_symbols(PageWriter& w, const Block& block, const Code& litlen, const Code& offsets) {
   std::array<std::uint32_t, LANES> pending{};  // distance of the lane's pending match, 0: none
-  const bool empty_offsets =
-      std::all_of(offsets.lengths.begin(), offsets.lengths.end(), [](std::uint8_t l) { return l == 0; });
+  const bool empty_offsets = std::all_of(offsets.lengths.begin(), offsets.lengths.end(),
+                                         [](std::uint8_t l) { return l == 0; });
   auto write_distance = [&](unsigned l) {
     if (empty_offsets) {
       w.write_turn(l, {{0, 1}});  // an empty code decodes as symbol 0 (distance 1) with 1 bit
     } else {
       const LengthSymbol d = distance_symbol(pending[l]);
-      w.write_turn(l, {{offsets.codewords[d.symbol], offsets.lengths[d.symbol]}, {d.extra, d.extra_bits}});
+      w.write_turn(
+          l, {{offsets.codewords[d.symbol], offsets.lengths[d.symbol]}, {d.extra, d.extra_bits}});
     }
     pending[l] = 0;
   };
@@ -257,7 +261,8 @@ void write_symbols(PageWriter& w, const Block& block, const Code& litlen, const 
         w.write_turn(current, {{litlen.codewords[t.literal], litlen.lengths[t.literal]}});
       } else {
         const LengthSymbol s = length_symbol(t.length, block);
-        w.write_turn(current, {{litlen.codewords[s.symbol], litlen.lengths[s.symbol]}, {s.extra, s.extra_bits}});
+        w.write_turn(current, {{litlen.codewords[s.symbol], litlen.lengths[s.symbol]},
+                               {s.extra, s.extra_bits}});
         pending[current] = t.distance;
       }
     } else {
@@ -284,7 +289,8 @@ void write_dynamic(PageWriter& w, const Block& block) {
   } else {
     std::vector<std::uint64_t> freq(288, 0);
     freq[256] = 1;
-    for (const Token& t : block.tokens) freq[t.length == 0 ? t.literal : length_symbol(t.length, block).symbol]++;
+    for (const Token& t : block.tokens)
+      freq[t.length == 0 ? t.literal : length_symbol(t.length, block).symbol]++;
     litlen_lengths = huffman_lengths(freq, 15);
     std::size_t hlit = 288;
     while (hlit > 257 && litlen_lengths[hlit - 1] == 0) --hlit;
@@ -325,7 +331,8 @@ void write_dynamic(PageWriter& w, const Block& block) {
   unsigned current = 0;
   for (const auto& it : items) {
     const unsigned extra_bits = it.symbol == 16 ? 2 : it.symbol == 17 ? 3 : it.symbol == 18 ? 7 : 0;
-    w.write_turn(current, {{precode.codewords[it.symbol], precode.lengths[it.symbol]}, {it.extra, extra_bits}});
+    w.write_turn(current, {{precode.codewords[it.symbol], precode.lengths[it.symbol]},
+                           {it.extra, extra_bits}});
     current = (current + 1) % LANES;
   }
   litlen_lengths.resize(288, 0);
@@ -395,7 +402,8 @@ std::vector<std::uint8_t> encode_page(const std::vector<Block>& blocks) {
   return w.finish();
 }
 
-std::vector<Token> tokenize(std::span<const std::uint8_t> data, bool matches, std::uint32_t max_match) {
+std::vector<Token> tokenize(std::span<const std::uint8_t> data, bool matches,
+                            std::uint32_t max_match) {
   std::vector<Token> tokens;
   const std::size_t n = data.size();
   if (!matches || n < 3) {
@@ -406,7 +414,8 @@ std::vector<Token> tokenize(std::span<const std::uint8_t> data, bool matches, st
   std::vector<std::int64_t> head(std::size_t{1} << HASH_BITS, -1);
   std::vector<std::int64_t> prev(n, -1);
   auto hash = [&](std::size_t i) {
-    const std::uint32_t v = data[i] | std::uint32_t{data[i + 1]} << 8 | std::uint32_t{data[i + 2]} << 16;
+    const std::uint32_t v =
+        data[i] | std::uint32_t{data[i + 1]} << 8 | std::uint32_t{data[i + 2]} << 16;
     return (v * 2654435761u) >> (32 - HASH_BITS);
   };
   auto insert = [&](std::size_t i) {
@@ -422,7 +431,8 @@ std::vector<Token> tokenize(std::span<const std::uint8_t> data, bool matches, st
     if (i + 3 <= n) {
       const std::size_t limit = std::min<std::size_t>(max_match, n - i);
       int depth = 0;
-      for (std::int64_t c = head[hash(i)]; c >= 0 && depth < 24; c = prev[static_cast<std::size_t>(c)], ++depth) {
+      for (std::int64_t c = head[hash(i)]; c >= 0 && depth < 24;
+           c = prev[static_cast<std::size_t>(c)], ++depth) {
         const std::size_t cand = static_cast<std::size_t>(c);
         if (i - cand > 65536) break;
         std::size_t len = 0;
@@ -435,7 +445,8 @@ std::vector<Token> tokenize(std::span<const std::uint8_t> data, bool matches, st
       }
     }
     if (best >= 3) {
-      tokens.push_back(Token::match(static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(best_dist)));
+      tokens.push_back(
+          Token::match(static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(best_dist)));
       for (std::size_t k = 0; k < best; ++k) insert(i + k);
       i += best;
     } else {
@@ -514,7 +525,8 @@ std::vector<std::uint8_t> make_tile_stream(const std::vector<std::vector<std::ui
   return out;
 }
 
-std::vector<std::uint8_t> encode_tile_stream(std::span<const std::uint8_t> data, const StreamOptions& options) {
+std::vector<std::uint8_t> encode_tile_stream(std::span<const std::uint8_t> data,
+                                             const StreamOptions& options) {
   std::vector<std::vector<std::uint8_t>> pages;
   const std::size_t tile = std::max<std::size_t>(1, options.tile_bytes);
   std::size_t last = 0;

@@ -19,7 +19,9 @@ struct Token {
   std::uint8_t literal = 0;
 
   static Token lit(std::uint8_t b) { return Token{0, 0, b}; }
-  static Token match(std::uint32_t length, std::uint32_t distance) { return Token{length, distance, 0}; }
+  static Token match(std::uint32_t length, std::uint32_t distance) {
+    return Token{length, distance, 0};
+  }
 };
 
 // A code-length item of a dynamic block header: a presymbol 0 to 18 and its extra bits.
@@ -30,8 +32,8 @@ struct CodeLengthItem {
 
 struct Block {
   BlockKind kind = BlockKind::Static;
-  std::vector<Token> tokens;          // static and dynamic blocks
-  std::vector<std::uint8_t> stored;   // stored blocks
+  std::vector<Token> tokens;         // static and dynamic blocks
+  std::vector<std::uint8_t> stored;  // stored blocks
   // Lengths from 258 up are coded with this symbol (285, 286 or 287) as 3 + 16 extra bits.
   std::uint16_t long_length_symbol = 285;
   // Code every length, not only those from 258 up, with `long_length_symbol`.
@@ -56,7 +58,7 @@ std::vector<Token> tokenize(std::span<const std::uint8_t> data, bool matches = t
 
 struct StreamOptions {
   BlockKind kind = BlockKind::Dynamic;
-  std::size_t block_bytes = 16384;   // input bytes per block (stored blocks: at most 65535)
+  std::size_t block_bytes = 16384;  // input bytes per block (stored blocks: at most 65535)
   bool matches = true;
   std::size_t tile_bytes = 65536;
   bool store_incompressible = false;  // dynamic blocks that would not shrink become stored

@@ -1,14 +1,13 @@
 // Member reading from a fake game install: every placement of a member, and damaged
 // locations that must fail cleanly.
 
-#include "resource_file.h"
+#include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include <gtest/gtest.h>
-
 #include "asset_database.h"
 #include "fake_game.h"
+#include "resource_file.h"
 #include "vantor/testing/test_output.h"
 
 namespace duskreaver {
@@ -21,7 +20,8 @@ using testing::Packing;
 
 Bytes pattern(std::size_t n, std::uint8_t seed) {
   Bytes b(n);
-  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + (i * 7) % 13 + i / 300);
+  for (std::size_t i = 0; i < n; ++i)
+    b[i] = static_cast<std::uint8_t>(seed + (i * 7) % 13 + i / 300);
   return b;
 }
 
@@ -32,7 +32,8 @@ testing::FakeGame sample_game() {
   testing::FakeIndex first;
   first.file_name = "@b.csv";
   FakeAsset a{testing::make_key(1), "models/tree", "Model", "models", {}, Packing::Tiles};
-  a.members = {FakeMember{"modeldata.mdl", pattern(70000, 1)}, FakeMember{"materialmap.bin", pattern(40, 2)},
+  a.members = {FakeMember{"modeldata.mdl", pattern(70000, 1)},
+               FakeMember{"materialmap.bin", pattern(40, 2)},
                FakeMember{"Image.img", pattern(5000, 3), false, Packing::Plain},
                FakeMember{"mip1.img", pattern(150000, 4), false, Packing::Tiles}};
   FakeAsset b{testing::make_key(2), "images/rock", "Image", "images", {}, Packing::Plain};
@@ -63,7 +64,8 @@ class MemberRead : public ::testing::Test {
   }
 
   std::vector<ResourceEntry> entries(std::size_t index) {
-    auto container = std::make_shared<const ResourceContainer>(ResourceContainer{written_.indices[index]});
+    auto container =
+        std::make_shared<const ResourceContainer>(ResourceContainer{written_.indices[index]});
     auto e = read_index_file(container, db_);
     EXPECT_TRUE(e.has_value()) << e.error().message();
     return e ? std::move(*e) : std::vector<ResourceEntry>{};
@@ -90,7 +92,8 @@ TEST_F(MemberRead, EveryPlacementReadsBackItsBytes) {
       ASSERT_EQ(entry.members.size(), asset.members.size());
       for (std::size_t m = 0; m < asset.members.size(); ++m) {
         const auto bytes = read_member(entry, entry.members[m]);
-        ASSERT_TRUE(bytes.has_value()) << asset.name << "/" << asset.members[m].name << ": " << bytes.error().message();
+        ASSERT_TRUE(bytes.has_value())
+            << asset.name << "/" << asset.members[m].name << ": " << bytes.error().message();
         EXPECT_TRUE(*bytes == asset.members[m].data) << asset.name << "/" << asset.members[m].name;
       }
     }
@@ -118,7 +121,8 @@ TEST_F(MemberRead, SharedOrOwnFollowsTheBlockMemberCount) {
   // block's first bytes.
   entry.block_member_count = 3;
   const Bytes block = pattern(70000, 1);
-  EXPECT_EQ(read_member(entry, entry.members[2]).value(), Bytes(block.begin(), block.begin() + 5000));
+  EXPECT_EQ(read_member(entry, entry.members[2]).value(),
+            Bytes(block.begin(), block.begin() + 5000));
 }
 
 TEST_F(MemberRead, BlockOffsetsPastTheBlock) {
@@ -170,16 +174,40 @@ TEST_P(MemberReadDamage, FailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemberReadDamage,
     ::testing::Values(
-        Damage{"block_offset_past_file", [](ResourceEntry& e, ResourceMember&) { e.block_offset = 1ull << 40; }, ReaderErrorKind::Io, true},
-        Damage{"block_offset_max", [](ResourceEntry& e, ResourceMember&) { e.block_offset = ~0ull; }, ReaderErrorKind::Io, true},
-        Damage{"block_packed_size_huge", [](ResourceEntry& e, ResourceMember&) { e.block_packed_size = 0xFFFFFFFF; }, ReaderErrorKind::Io, true},
-        Damage{"block_unpacked_read_huge", [](ResourceEntry& e, ResourceMember&) { e.block_packed_size = 0; e.block_size = 0xFFFFFFFF; }, ReaderErrorKind::Io, true},
-        Damage{"block_size_beyond_tiles", [](ResourceEntry& e, ResourceMember&) { e.block_size = 0xFFFFFFFF; }, ReaderErrorKind::InvalidData, false},
-        Damage{"block_size_short", [](ResourceEntry& e, ResourceMember&) { e.block_size = 100; }, ReaderErrorKind::Decompression, false},
-        Damage{"own_offset_past_file", [](ResourceEntry&, ResourceMember& m) { m.offset = 1ull << 50; }, ReaderErrorKind::Io, true},
-        Damage{"own_packed_size_past_file", [](ResourceEntry&, ResourceMember& m) { m.packed_size += 1u << 30; }, ReaderErrorKind::Io, true},
-        Damage{"own_packed_not_a_stream", [](ResourceEntry&, ResourceMember& m) { m.offset -= 1; }, ReaderErrorKind::InvalidData, false},
-        Damage{"own_plain_size_past_file", [](ResourceEntry&, ResourceMember& m) { m.packed_size = 0; m.size = 0xFFFFFFFF; }, ReaderErrorKind::Io, true}),
+        Damage{"block_offset_past_file",
+               [](ResourceEntry& e, ResourceMember&) { e.block_offset = 1ull << 40; },
+               ReaderErrorKind::Io, true},
+        Damage{"block_offset_max",
+               [](ResourceEntry& e, ResourceMember&) { e.block_offset = ~0ull; },
+               ReaderErrorKind::Io, true},
+        Damage{"block_packed_size_huge",
+               [](ResourceEntry& e, ResourceMember&) { e.block_packed_size = 0xFFFFFFFF; },
+               ReaderErrorKind::Io, true},
+        Damage{"block_unpacked_read_huge",
+               [](ResourceEntry& e, ResourceMember&) {
+                 e.block_packed_size = 0;
+                 e.block_size = 0xFFFFFFFF;
+               },
+               ReaderErrorKind::Io, true},
+        Damage{"block_size_beyond_tiles",
+               [](ResourceEntry& e, ResourceMember&) { e.block_size = 0xFFFFFFFF; },
+               ReaderErrorKind::InvalidData, false},
+        Damage{"block_size_short", [](ResourceEntry& e, ResourceMember&) { e.block_size = 100; },
+               ReaderErrorKind::Decompression, false},
+        Damage{"own_offset_past_file",
+               [](ResourceEntry&, ResourceMember& m) { m.offset = 1ull << 50; },
+               ReaderErrorKind::Io, true},
+        Damage{"own_packed_size_past_file",
+               [](ResourceEntry&, ResourceMember& m) { m.packed_size += 1u << 30; },
+               ReaderErrorKind::Io, true},
+        Damage{"own_packed_not_a_stream", [](ResourceEntry&, ResourceMember& m) { m.offset -= 1; },
+               ReaderErrorKind::InvalidData, false},
+        Damage{"own_plain_size_past_file",
+               [](ResourceEntry&, ResourceMember& m) {
+                 m.packed_size = 0;
+                 m.size = 0xFFFFFFFF;
+               },
+               ReaderErrorKind::Io, true}),
     [](const ::testing::TestParamInfo<Damage>& p) { return std::string(p.param.name); });
 
 TEST_F(MemberRead, AMissingDataFileIsAnOsError) {
@@ -221,7 +249,8 @@ TEST_F(MemberRead, EveryPrefixOfAnIndexAndOfTheDatabaseIsHandled) {
   // A prefix that ends at a line feed is a shorter valid index; one that ends inside a line
   // either fails or (a number cut to fewer digits) still parses: never a crash. The database
   // fails for every cut inside its fields.
-  const auto container = std::make_shared<const ResourceContainer>(ResourceContainer{written_.indices[0]});
+  const auto container =
+      std::make_shared<const ResourceContainer>(ResourceContainer{written_.indices[0]});
   const Bytes text = vantor::testing::read_file(written_.indices[0]);
   std::size_t valid = 0;
   for (std::size_t n = 0; n <= text.size(); ++n) {

@@ -32,16 +32,17 @@ TEST_P(ResourceKeyText, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResourceKeyText,
     ::testing::Values(
-        KeyCase{"four_groups", "1234ABCD-00000001-a0b0c0d0-FFFFFFFF", true,
-                {0xCD, 0xAB, 0x34, 0x12, 1, 0, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        KeyCase{
+            "four_groups",
+            "1234ABCD-00000001-a0b0c0d0-FFFFFFFF",
+            true,
+            {0xCD, 0xAB, 0x34, 0x12, 1, 0, 0, 0, 0xD0, 0xC0, 0xB0, 0xA0, 0xFF, 0xFF, 0xFF, 0xFF}},
         KeyCase{"one_group", "1234ABCD", true, {0xCD, 0xAB, 0x34, 0x12}},
         KeyCase{"plus_pair", "+1+2+3+4", true, {4, 3, 2, 1}},
         KeyCase{"long_group_rest_ignored", "1234ABCDzz-00000000", true, {0xCD, 0xAB, 0x34, 0x12}},
-        KeyCase{"seven_characters", "1234ABC", false},
-        KeyCase{"empty", "", false},
+        KeyCase{"seven_characters", "1234ABC", false}, KeyCase{"empty", "", false},
         KeyCase{"fifth_group", "00000000-00000000-00000000-00000000-00000000", false},
-        KeyCase{"not_hex", "1234ABCG", false},
-        KeyCase{"minus_pair", "-1000000", false},
+        KeyCase{"not_hex", "1234ABCG", false}, KeyCase{"minus_pair", "-1000000", false},
         KeyCase{"plus_second", "1+000000", false},
         KeyCase{"empty_second_group", "00000000-", false}),
     [](const ::testing::TestParamInfo<KeyCase>& p) { return std::string(p.param.name); });
@@ -182,8 +183,8 @@ TEST(IndexEntries, KnownKeysBecomeEntriesAndUnknownOnesAreSkipped) {
   const ResourceKey a = testing::make_key(1), b = testing::make_key(2), c = testing::make_key(3);
   const AssetDatabase db = database_with({{a, "tree", "Model"}, {c, "rock", "Image"}});
   const auto container = std::make_shared<const ResourceContainer>(ResourceContainer{"/x/@i.csv"});
-  const std::string text = "header\n" + line("r/" + testing::key_text(a) + "/p1", "1/1/0", ONE) + "\n" +
-                           line("r/" + testing::key_text(b) + "/p2", "1/1/0", ONE) + "\r\n" +
+  const std::string text = "header\n" + line("r/" + testing::key_text(a) + "/p1", "1/1/0", ONE) +
+                           "\n" + line("r/" + testing::key_text(b) + "/p2", "1/1/0", ONE) + "\r\n" +
                            line("r/" + testing::key_text(c) + "/p3", "1/0/0", "") + "\n";
   const auto entries = read_index_entries(text, container, db);
   ASSERT_TRUE(entries.has_value());
@@ -202,7 +203,8 @@ TEST(IndexEntries, AnEmptyLineAfterTheHeaderFailsTheIndex) {
   EXPECT_TRUE(read_index_entries("", container, db).has_value());
   EXPECT_TRUE(read_index_entries("header only", container, db).has_value());
   EXPECT_FALSE(read_index_entries("h\n\n", container, db).has_value());
-  EXPECT_FALSE(read_index_entries("h\n" + line(FIRST, "5/1/7", ONE) + "\r", container, db).has_value());
+  EXPECT_FALSE(
+      read_index_entries("h\n" + line(FIRST, "5/1/7", ONE) + "\r", container, db).has_value());
 }
 
 }  // namespace

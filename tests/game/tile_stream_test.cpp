@@ -3,13 +3,13 @@
 
 #include "tile_stream.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "gdeflate/gdeflate.h"
 #include "gdeflate_encoder.h"
@@ -26,7 +26,8 @@ std::filesystem::path vectors_dir() { return vantor::testing::test_data_dir() / 
 std::vector<std::string> vector_names() {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(vectors_dir())) {
-    if (e.path().extension() == ".gdf" && std::filesystem::exists(std::filesystem::path(e.path()).replace_extension(".bin"))) {
+    if (e.path().extension() == ".gdf" &&
+        std::filesystem::exists(std::filesystem::path(e.path()).replace_extension(".bin"))) {
       names.push_back(e.path().stem().string());
     }
   }
@@ -65,7 +66,8 @@ TEST_P(TileStreamVector, EveryTruncatedPrefixFails) {
   const Bytes gdf = vantor::testing::read_file(vectors_dir() / (GetParam() + ".gdf"));
   const Bytes bin = vantor::testing::read_file(vectors_dir() / (GetParam() + ".bin"));
   for (std::size_t n = 0; n < gdf.size(); ++n) {
-    const auto r = decompress_tile_stream(std::span(gdf).first(n), static_cast<std::uint32_t>(bin.size()));
+    const auto r =
+        decompress_tile_stream(std::span(gdf).first(n), static_cast<std::uint32_t>(bin.size()));
     ASSERT_FALSE(r.has_value()) << "prefix " << n;
   }
 }
@@ -89,7 +91,8 @@ TEST_P(TileStreamVector, EveryTruncatedPageFails) {
     const std::size_t step = size <= 4096 ? 1 : size / 700;
     for (std::size_t n = 0; n < size; n += step) {
       std::size_t produced = 0;
-      EXPECT_EQ(gdeflate_decompress_page(d, gdf.data() + at, n, out.data(), out.size(), nullptr, &produced),
+      EXPECT_EQ(gdeflate_decompress_page(d, gdf.data() + at, n, out.data(), out.size(), nullptr,
+                                         &produced),
                 GDEFLATE_BAD_DATA)
           << "tile " << i << " cut at " << n;
     }
@@ -109,9 +112,10 @@ struct CorruptCase {
 };
 
 TEST(TileStreamVectors, CorruptedStreamsFailCleanlyAndPromptly) {
-  for (const CorruptCase& c : {CorruptCase{"corrupt_truncated.gdf", 208953, ReaderErrorKind::Io, true},
-                               CorruptCase{"corrupt_flip_tile1.gdf", 208953, ReaderErrorKind::Decompression, false},
-                               CorruptCase{"corrupt_zero_page.gdf", 65536, ReaderErrorKind::Decompression, false}}) {
+  for (const CorruptCase& c :
+       {CorruptCase{"corrupt_truncated.gdf", 208953, ReaderErrorKind::Io, true},
+        CorruptCase{"corrupt_flip_tile1.gdf", 208953, ReaderErrorKind::Decompression, false},
+        CorruptCase{"corrupt_zero_page.gdf", 65536, ReaderErrorKind::Decompression, false}}) {
     SCOPED_TRACE(c.file);
     const Bytes gdf = vantor::testing::read_file(vectors_dir() / c.file);
     const auto r = decompress_tile_stream(gdf, c.size);
@@ -132,8 +136,10 @@ struct HeaderCase {
   bool unexpected_eof;
 };
 
-Bytes header(std::uint16_t tiles, std::initializer_list<std::uint32_t> offsets, std::size_t tail = 0) {
-  Bytes b = {4, 0xFB, static_cast<std::uint8_t>(tiles), static_cast<std::uint8_t>(tiles >> 8), 1, 0, 0, 0};
+Bytes header(std::uint16_t tiles, std::initializer_list<std::uint32_t> offsets,
+             std::size_t tail = 0) {
+  Bytes b = {4, 0xFB, static_cast<std::uint8_t>(tiles), static_cast<std::uint8_t>(tiles >> 8), 1, 0,
+             0, 0};
   for (std::uint32_t o : offsets) {
     for (int k = 0; k < 4; ++k) b.push_back(static_cast<std::uint8_t>(o >> (8 * k)));
   }
@@ -163,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"no_tiles", header(0, {}, 200), ReaderErrorKind::Decompression, false},
         HeaderCase{"offset_table_cut", header(2, {128}), ReaderErrorKind::Io, true},
         HeaderCase{"tile_past_the_end", header(1, {128}, 127), ReaderErrorKind::Io, true},
-        HeaderCase{"wrapping_middle_size", header(3, {128, 128, 64}, 400), ReaderErrorKind::Io, true},
+        HeaderCase{"wrapping_middle_size", header(3, {128, 128, 64}, 400), ReaderErrorKind::Io,
+                   true},
         HeaderCase{"zero_page", header(1, {128}, 128), ReaderErrorKind::Decompression, false}),
     [](const ::testing::TestParamInfo<HeaderCase>& p) { return std::string(p.param.name); });
 
@@ -190,7 +197,8 @@ TEST(TileStream, TilesArePlacedOneAfterAnother) {
     pages.push_back(gdeflate_test::encode_page(gdeflate_test::make_blocks(part, options)));
     want.insert(want.end(), part.begin(), part.end());
   }
-  const auto r = decompress_tile_stream(gdeflate_test::make_tile_stream(pages, 7), static_cast<std::uint32_t>(want.size()));
+  const auto r = decompress_tile_stream(gdeflate_test::make_tile_stream(pages, 7),
+                                        static_cast<std::uint32_t>(want.size()));
   ASSERT_TRUE(r.has_value()) << r.error().message();
   EXPECT_EQ(*r, want);
 }
@@ -204,7 +212,8 @@ TEST(TileStream, AnUnpackedSizeBeyondWhatTheTilesCouldHoldIsRefusedBeforeAllocat
 }
 
 TEST(TileStream, RoundTripsOfTheTestEncoderAcrossTiles) {
-  for (auto kind : {gdeflate_test::BlockKind::Stored, gdeflate_test::BlockKind::Static, gdeflate_test::BlockKind::Dynamic}) {
+  for (auto kind : {gdeflate_test::BlockKind::Stored, gdeflate_test::BlockKind::Static,
+                    gdeflate_test::BlockKind::Dynamic}) {
     for (std::size_t size : {0u, 1u, 65536u, 65537u, 300000u}) {
       Bytes data(size);
       for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>((i * i) >> 7);

@@ -52,8 +52,8 @@ DecompressResult gdeflate_decompress(Decompressor* decompressor, const InputPage
  * produced when asked; without `produced`, a page that does not fill `space` exactly gives
  * SHORT_OUTPUT. */
 DecompressResult gdeflate_decompress_page(Decompressor* decompressor, const void* in,
-                                          size_t in_size, void* out, size_t space,
-                                          size_t* consumed, size_t* produced);
+                                          size_t in_size, void* out, size_t space, size_t* consumed,
+                                          size_t* produced);
 
 /* The allocation hooks (default: the process's malloc and free). */
 void* gdeflate_malloc(size_t size);

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t i = 0; i < l.members.size(); ++i) {
         if (l.members[i].index != i) __builtin_trap();
       }
-      if (l.path.data() < line.data() || l.path.data() + l.path.size() > line.data() + line.size()) __builtin_trap();
+      if (l.path.data() < line.data() || l.path.data() + l.path.size() > line.data() + line.size())
+        __builtin_trap();
     }
     (void)duskreaver::parse_resource_key(line);
   }
