@@ -34,7 +34,12 @@ bool png_format(ImageFormat format, PngFormat& out) noexcept {
 constexpr PngText TEXTS[] = {{"Software", "Exported by VantorLib"}, {"Author", "Marrowgate"}};
 constexpr std::size_t MAX_FRAMES = 6;
 
-TextureError from_encoder(PngEncoderError e) {
+// Starting and finishing the file are the encoder's steps: any failure there, a failed write
+// included, is a PngEncoding error.
+TextureError encoder_failure(PngEncoderError e) { return TextureError::png_encoding(std::move(e.message)); }
+
+// Pixel data: a failed write is an Io error, anything else the encoder's.
+TextureError pixel_failure(PngEncoderError e) {
   if (e.is_io) return TextureError::io_error(std::move(e.io));
   return TextureError::png_encoding(std::move(e.message));
 }
@@ -58,7 +63,7 @@ TextureResult<void> save_png(const Image& image, ByteWriter& writer) {
   header.bit_depth = pf.bit_depth;
   header.srgb = image.format == F::R8G8B8A8_UNORM_SRGB;
   auto encoder = PngEncoder::start(writer, header, TEXTS);
-  if (!encoder) return fail(from_encoder(std::move(encoder.error())));
+  if (!encoder) return fail(encoder_failure(std::move(encoder.error())));
 
   const std::uint64_t level0 = image_byte_size_u64(image.format, image.width, image.height);
   for (std::size_t i = 0; i < n; ++i) {
@@ -69,7 +74,7 @@ TextureResult<void> save_png(const Image& image, ByteWriter& writer) {
     }
     if (pf.bit_depth != 16) {
       auto r = encoder->write(std::span<const std::uint8_t>(frame.data(), static_cast<std::size_t>(level0)));
-      if (!r) return fail(from_encoder(std::move(r.error())));
+      if (!r) return fail(pixel_failure(std::move(r.error())));
       continue;
     }
     // 16-bit samples are little-endian in the frame and big-endian in PNG.
@@ -81,10 +86,10 @@ TextureResult<void> save_png(const Image& image, ByteWriter& writer) {
         swapped[k + 1] = frame[pos + k];
       }
       auto r = encoder->write(std::span<const std::uint8_t>(swapped.data(), len));
-      if (!r) return fail(from_encoder(std::move(r.error())));
+      if (!r) return fail(pixel_failure(std::move(r.error())));
     }
   }
-  if (auto r = encoder->finish(); !r) return fail(from_encoder(std::move(r.error())));
+  if (auto r = encoder->finish(); !r) return fail(encoder_failure(std::move(r.error())));
   return {};
 }
 

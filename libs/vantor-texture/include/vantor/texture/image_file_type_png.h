@@ -10,8 +10,9 @@
 namespace vantor::texture {
 
 // Writes `image` as PNG to `writer`; UnsupportedFileFormat for other formats (nothing written),
-// PngEncoding when the encoder refuses the header (zero width or height, no frames) or fails,
-// UnsupportedUnpack for a frame shorter than its level 0, Io for a failed write.
+// PngEncoding when the encoder refuses the header (zero width or height, no frames) or fails
+// while writing the header chunks or finishing the stream, UnsupportedUnpack for a frame shorter
+// than its level 0, Io for a failed write while pixel data is taken in.
 TextureResult<void> save_png(const Image& image, ByteWriter& writer);
 
 }  // namespace vantor::texture
