@@ -343,12 +343,11 @@ DecompressResult decode_stored(Lane* lanes, PageInput& in, std::uint8_t* out, st
   // One byte per turn, lanes in order; each lane refills below 32 bits as in every turn.
   std::uint8_t* __restrict dst = out + out_pos;
   std::size_t in_pos = in.position;
-  unsigned current = 0;
-  for (std::uint32_t i = 0; i < length; ++i) {
-    Lane& lane = lanes[current];
+  std::uint32_t i = 0;
+  auto byte_turn = [&](Lane& lane) {
     std::uint64_t bits = lane.bits;
     std::uint32_t count = lane.count - 8;
-    dst[i] = static_cast<std::uint8_t>(bits);
+    dst[i++] = static_cast<std::uint8_t>(bits);
     bits >>= 8;
     if (in.size - in_pos >= 4) {
       const std::uint64_t need = count < 32;
@@ -356,12 +355,55 @@ DecompressResult decode_stored(Lane* lanes, PageInput& in, std::uint8_t* out, st
       count += static_cast<std::uint32_t>(need) * 32;
       in_pos += need * 4;
     } else if (count < 32) {
-      in.position = in_pos;
-      return GDEFLATE_BAD_DATA;  // a refill past the end of the page
+      return false;  // a refill past the end of the page
     }
     lane.bits = bits;
     lane.count = count;
-    current = (current + 1) % LANES;
+    return true;
+  };
+  // The first pass one turn at a time: afterwards every lane starts its turns with 32 to 63
+  // bits.
+  while (i < length && i < LANES) {
+    if (!byte_turn(lanes[i])) {
+      in.position = in_pos;
+      return GDEFLATE_BAD_DATA;
+    }
+  }
+  if (i == LANES && length - i >= 4 * LANES) {
+    // Four passes at once. Each lane gives the low 32 bits it holds, one byte per pass, and
+    // takes exactly one word, in the pass where it drops below 32 bits; its count is the same
+    // after the four passes, so the order in which lanes take their words (by that pass, then
+    // by lane) holds for every round.
+    unsigned order[LANES];
+    unsigned n = 0;
+    for (unsigned pass = 0; pass < 4; ++pass) {
+      for (unsigned l = 0; l < LANES; ++l) {
+        if ((lanes[l].count - 32) / 8 == pass) order[n++] = l;
+      }
+    }
+    if (n == LANES) {
+      while (length - i >= 4 * LANES && in.size - in_pos >= 4 * LANES) {
+        std::uint32_t words[LANES];
+        for (unsigned k = 0; k < LANES; ++k) words[order[k]] = load_le32(in.data + in_pos + 4 * k);
+        for (unsigned l = 0; l < LANES; ++l) {
+          Lane& lane = lanes[l];
+          const auto low = static_cast<std::uint32_t>(lane.bits);
+          dst[i + l] = static_cast<std::uint8_t>(low);
+          dst[i + LANES + l] = static_cast<std::uint8_t>(low >> 8);
+          dst[i + 2 * LANES + l] = static_cast<std::uint8_t>(low >> 16);
+          dst[i + 3 * LANES + l] = static_cast<std::uint8_t>(low >> 24);
+          lane.bits = (lane.bits >> 32) | std::uint64_t{words[l]} << (lane.count - 32);
+        }
+        i += 4 * LANES;
+        in_pos += 4 * LANES;
+      }
+    }
+  }
+  while (i < length) {
+    if (!byte_turn(lanes[i % LANES])) {
+      in.position = in_pos;
+      return GDEFLATE_BAD_DATA;
+    }
   }
   in.position = in_pos;
   out_pos += length;

@@ -277,6 +277,38 @@ TEST(GDeflatePage, StoredLengthZeroThenStaticBlocksInARow) {
   EXPECT_EQ(o.output, (Bytes{1, 2, 3, 3, 3, 3, 3, 9, 8, 7, 4, 5, 6, 4, 5, 6, 4, 5, 6}));
 }
 
+TEST(GDeflatePage, StoredBlocksOfEveryLengthClassAfterHuffmanBlocks) {
+  // A Huffman block first leaves the lanes holding different bit counts, so the stored bytes
+  // and the words the lanes take interleave irregularly.
+  const Bytes noise = random_bytes(70000, 3);
+  for (std::size_t length : {0u, 1u, 31u, 32u, 33u, 159u, 160u, 161u, 288u, 1000u, 65535u}) {
+    SCOPED_TRACE(length);
+    Block stored;
+    stored.kind = BlockKind::Stored;
+    stored.stored.assign(noise.begin(), noise.begin() + static_cast<std::ptrdiff_t>(length));
+    const std::vector<Token> head = {Token::lit(9),  Token::lit(200),      Token::match(40, 2),
+                                     Token::lit(77), Token::match(300, 5), Token::lit(1)};
+    const std::vector<Block> blocks = {block(BlockKind::Dynamic, head), stored,
+                                       block(BlockKind::Static, literals({5, 6}))};
+    Bytes want = apply_tokens(head);
+    want.insert(want.end(), stored.stored.begin(), stored.stored.end());
+    want.push_back(5);
+    want.push_back(6);
+    const Bytes page = gdeflate_test::encode_page(blocks);
+    const auto o = decode_page(page, want.size());
+    ASSERT_EQ(o.result, GDEFLATE_SUCCESS);
+    EXPECT_TRUE(o.output == want);
+    EXPECT_EQ(o.consumed, page.size());
+    // Cut short anywhere, the page fails.
+    for (std::size_t n = page.size() > 600 ? page.size() - 600 : 0; n < page.size(); ++n) {
+      EXPECT_EQ(decode_page(Bytes(page.begin(), page.begin() + static_cast<std::ptrdiff_t>(n)),
+                            want.size())
+                    .result,
+                GDEFLATE_BAD_DATA);
+    }
+  }
+}
+
 TEST(GDeflatePage, StaticTablesSurviveAcrossPagesUntilADynamicBlock) {
   auto d = make_decompressor();
   const Bytes s = gdeflate_test::encode_page({block(BlockKind::Static, literals({1, 2, 3}))});
