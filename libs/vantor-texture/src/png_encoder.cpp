@@ -301,7 +301,7 @@ void PngEncoder::filter_row(const std::uint8_t* row) {
   used_ += n + 1;
   out[0] = best;
   apply_filter(best, row, up, n, bpp, out + 1);
-  if (mode_ == Mode::Undecided || rows_done_ % SAMPLE_EVERY == 0) {
+  if (mode_ == Mode::Undecided) {  // the rows of the first window decide the compressor
     for (std::size_t i = 1; i <= n; ++i) ++histogram_[out[i]];
   }
   std::memcpy(previous_.data(), row, n);

@@ -97,10 +97,8 @@ class PngEncoder {
   // Compresses `size` bytes into the ISA-L stream and writes the output that is ready as IDAT
   // chunks; `last` ends the stream.
   PngResult<void> stream(const std::uint8_t* data, std::size_t size, bool last);
-  // Order-0 entropy in bits a byte of the sampled filtered rows.
+  // Order-0 entropy in bits a byte of the filtered rows of the first window.
   double sampled_entropy() const noexcept;
-
-  static constexpr std::uint32_t SAMPLE_EVERY = 8;  // rows between entropy samples once decided
 
   ByteWriter* writer_ = nullptr;
   std::uint32_t height_ = 0;
@@ -115,7 +113,7 @@ class PngEncoder {
   std::unique_ptr<IsalState> isal_;
   std::vector<std::uint8_t> partial_;   // an incomplete row waiting for its rest
   std::vector<std::uint8_t> previous_;  // the previous raw row (zeros before the first)
-  std::array<std::uint64_t, 256> histogram_{};  // bytes of the sampled filtered rows
+  std::array<std::uint64_t, 256> histogram_{};  // bytes of the first window's filtered rows
   bool finished_ = false;
 };
 
