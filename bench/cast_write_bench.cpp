@@ -1,50 +1,13 @@
-// Writing a 1,000,000-vertex model as Cast, and in the same run a plain buffered write of the
-// same byte count (the rate to aim at).
+// Writing the 1,000,000-vertex benchmark model as Cast, and in the same run a plain buffered
+// write of the same byte count (the rate to aim at).
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
 
 #include "bench_model.h"
 #include "vantor/model/model_file_type_cast.h"
 
-namespace {
-
-const vantor::model::Model& bench_model() {
-  static const vantor::model::Model model = vantor::bench::make_bench_model();
-  return model;
+int main(int argc, char** argv) {
+  vantor::bench::register_model_write_benchmarks("BM_CastModelWrite", "cast", vantor::model::save_model_cast);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
 }
-
-std::filesystem::path cast_path() { return vantor::bench::bench_output_dir() / "bench.cast"; }
-
-std::uintmax_t cast_file_size() {
-  static const std::uintmax_t size = [] {
-    if (!vantor::model::save_model_cast(cast_path(), bench_model())) return std::uintmax_t{0};
-    return std::filesystem::file_size(cast_path());
-  }();
-  return size;
-}
-
-void BM_CastModelWrite(benchmark::State& state) {
-  const auto& model = bench_model();
-  for (auto _ : state) {
-    auto r = vantor::model::save_model_cast(cast_path(), model);
-    if (!r) state.SkipWithError(r.error().message().c_str());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(cast_file_size() * state.iterations()));
-  state.counters["file_MB"] = static_cast<double>(cast_file_size()) / 1e6;
-}
-BENCHMARK(BM_CastModelWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-void BM_PlainBufferedWrite(benchmark::State& state) {
-  const std::uintmax_t bytes = cast_file_size();
-  auto path = vantor::bench::bench_output_dir() / "plain.bin";
-  for (auto _ : state) {
-    if (!vantor::bench::plain_buffered_write(path, bytes)) state.SkipWithError("write failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
-}
-BENCHMARK(BM_PlainBufferedWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-}  // namespace
-
-BENCHMARK_MAIN();

@@ -1,6 +1,10 @@
 #include "bench_model.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
 #include <vector>
 
 #include "vantor/core/buffered_writer.h"
@@ -64,6 +68,40 @@ bool plain_buffered_write(const std::filesystem::path& path, std::uint64_t bytes
   if (!w) return false;
   for (std::uint64_t done = 0; done < bytes; done += chunk) w->write(data.data(), std::min<std::uint64_t>(chunk, bytes - done));
   return w->finish().has_value();
+}
+
+void register_model_write_benchmarks(const char* name, const char* extension, ModelSaveFn save) {
+  struct Shared {
+    ModelSaveFn save;
+    std::filesystem::path path;
+    std::uintmax_t size = 0;
+    const model::Model& model() {
+      static const model::Model m = make_bench_model();
+      return m;
+    }
+    std::uintmax_t file_size() {
+      if (size == 0 && save(path, model())) size = std::filesystem::file_size(path);
+      return size;
+    }
+  };
+  auto shared = std::make_shared<Shared>(Shared{std::move(save), bench_output_dir() / (std::string("bench.") + extension)});
+  benchmark::RegisterBenchmark(name, [shared](benchmark::State& state) {
+    const auto& model = shared->model();
+    for (auto _ : state) {
+      auto r = shared->save(shared->path, model);
+      if (!r) state.SkipWithError(r.error().message().c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(shared->file_size() * state.iterations()));
+    state.counters["file_MB"] = static_cast<double>(shared->file_size()) / 1e6;
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+  benchmark::RegisterBenchmark((std::string(name) + "_PlainBufferedWrite").c_str(), [shared](benchmark::State& state) {
+    const std::uintmax_t bytes = shared->file_size();
+    auto path = bench_output_dir() / "plain.bin";
+    for (auto _ : state) {
+      if (!plain_buffered_write(path, bytes)) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 }
 
 }  // namespace vantor::bench

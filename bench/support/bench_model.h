@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "vantor/model/model.h"
 
@@ -18,5 +19,11 @@ std::filesystem::path bench_output_dir();
 // Writes `bytes` bytes to `path` through an 8 KiB buffered file writer in chunks of `chunk`
 // bytes: the plain-write baseline the writers are measured against. False on a failure.
 bool plain_buffered_write(const std::filesystem::path& path, std::uint64_t bytes, std::size_t chunk = 64);
+
+// Registers two benchmarks: `name` writes the shared benchmark model with `save` to
+// <bench dir>/bench.<extension> and reports MB/s of the written file; `name`_PlainBufferedWrite
+// writes the same byte count through a plain buffered writer in the same run.
+using ModelSaveFn = std::function<Result<void>(std::filesystem::path, const model::Model&)>;
+void register_model_write_benchmarks(const char* name, const char* extension, ModelSaveFn save);
 
 }  // namespace vantor::bench

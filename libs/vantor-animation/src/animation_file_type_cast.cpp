@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "first_failure.h"
+#include "vantor/cast/cast_node.h"
+#include "vantor/model/model_file_type_cast.h"
 #include "vantor/core/path.h"
 
 namespace vantor::animation {
@@ -15,23 +17,6 @@ using cast::CastId;
 using cast::CastNode;
 using cast::CastProperty;
 using cast::CastPropertyId;
-
-const char* axis_letter(Axis axis) {
-  switch (axis) {
-    case Axis::X: return "x";
-    case Axis::Y: return "y";
-    case Axis::Z: return "z";
-  }
-  return "z";
-}
-
-void push_string(CastNode& node, std::string_view name, std::string_view value) {
-  node.create_property(CastPropertyId::String, name).push_string(value);
-}
-
-void push_flag(CastNode& node, std::string_view name, bool value) {
-  node.create_property(CastPropertyId::Byte, name).push_u8(value ? 1 : 0);
-}
 
 // The narrowest frame type that holds `largest`.
 CastPropertyId frame_type(std::uint32_t largest) {
@@ -55,9 +40,9 @@ Result<void> add_curve_node(CastNode& animation_node, const AnimationCurve& curv
                             CastPropertyId frames_type, CastPropertyId values_type, const std::vector<Key>& keys,
                             PushValue push_value) {
   CastNode& node = animation_node.add_child(CastId::Curve);
-  push_string(node, "nn", curve.name);
-  push_string(node, "m", curve_mode_name(curve.mode));
-  push_string(node, "kp", key_property);
+  cast::add_string(node, "nn", curve.name);
+  cast::add_string(node, "m", curve_mode_name(curve.mode));
+  cast::add_string(node, "kp", key_property);
   auto [frames, values] = node.create_property_pair(frames_type, "kb", values_type, "kv");
   if (auto reserved = frames.reserve(keys.size()); !reserved) return reserved;
   if (auto reserved = values.reserve(keys.size()); !reserved) return reserved;
@@ -113,14 +98,11 @@ Result<void> add_curve(CastNode& node, const AnimationCurve& curve) {
 
 Result<CastNode> build_animation_cast(const Animation& animation) {
   CastNode root = CastNode::root();
-  CastNode& meta = root.add_child(CastId::Meta);
-  push_string(meta, "a", "Marrowgate");
-  push_string(meta, "s", "Exported by VantorLib");
-  push_string(meta, "up", axis_letter(animation.up_axis));
+  cast::add_meta(root, model::cast_axis_letter(animation.up_axis));
 
   CastNode& node = root.add_child(CastId::Animation);
   node.create_property(CastPropertyId::Float, "fr").push_f32(animation.framerate);
-  push_flag(node, "lo", animation.looping);
+  cast::add_flag(node, "lo", animation.looping);
 
   for (const AnimationCurve& curve : animation.curves) {
     if (auto r = add_curve(node, curve); !r) return std::unexpected(r.error());
@@ -129,18 +111,18 @@ Result<CastNode> build_animation_cast(const Animation& animation) {
     const auto* notification = std::get_if<NotificationKeys>(&curve.property);
     if (!notification) continue;
     CastNode& track = node.add_child(CastId::NotificationTrack);
-    push_string(track, "n", curve.name);
+    cast::add_string(track, "n", curve.name);
     CastProperty& frames = track.create_property(CastPropertyId::Integer32, "kb");
     if (auto reserved = frames.reserve(notification->keys.size()); !reserved) return std::unexpected(reserved.error());
     for (const NotificationKeyframe& key : notification->keys) frames.push_u32(key.frame);
   }
   for (const CurveModeOverride& entry : animation.overrides) {
     CastNode& override_node = node.add_child(CastId::CurveModeOverride);
-    push_string(override_node, "nn", entry.name);
-    push_string(override_node, "m", curve_mode_name(entry.mode));
-    push_flag(override_node, "ot", entry.override_translation);
-    push_flag(override_node, "or", entry.override_rotation);
-    push_flag(override_node, "os", entry.override_scale);
+    cast::add_string(override_node, "nn", entry.name);
+    cast::add_string(override_node, "m", curve_mode_name(entry.mode));
+    cast::add_flag(override_node, "ot", entry.override_translation);
+    cast::add_flag(override_node, "or", entry.override_rotation);
+    cast::add_flag(override_node, "os", entry.override_scale);
   }
   return root;
 }

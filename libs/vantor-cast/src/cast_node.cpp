@@ -113,6 +113,22 @@ Result<void> CastNode::write(BufferedFileWriter& out) const {
   return {};
 }
 
+void add_string(CastNode& node, std::string_view name, std::string_view value) {
+  node.create_property(CastPropertyId::String, name).push_string(value);
+}
+
+void add_flag(CastNode& node, std::string_view name, bool value) {
+  node.create_property(CastPropertyId::Byte, name).push_u8(value ? 1 : 0);
+}
+
+CastNode& add_meta(CastNode& root, std::string_view up_axis_letter) {
+  CastNode& meta = root.add_child(CastId::Meta);
+  add_string(meta, "a", "Marrowgate");
+  add_string(meta, "s", "Exported by VantorLib");
+  add_string(meta, "up", up_axis_letter);
+  return meta;
+}
+
 Result<void> save_cast_file(const CastNode& root, const std::filesystem::path& path) {
   // Sizes are checked before the file exists, so a tree that cannot be stored leaves no file.
   auto size = root.size();

@@ -34,23 +34,6 @@ void push_index(CastProperty& p, std::uint32_t v) {
   }
 }
 
-const char* axis_letter(Axis axis) {
-  switch (axis) {
-    case Axis::X: return "x";
-    case Axis::Y: return "y";
-    case Axis::Z: return "z";
-  }
-  return "z";
-}
-
-void push_string(CastNode& node, std::string_view name, std::string_view value) {
-  node.create_property(CastPropertyId::String, name).push_string(value);
-}
-
-void push_flag(CastNode& node, std::string_view name, bool value) {
-  node.create_property(CastPropertyId::Byte, name).push_u8(value ? 1 : 0);
-}
-
 void push_hash(CastNode& node, std::string_view name, std::uint64_t hash) {
   node.create_property(CastPropertyId::Integer64, name).push_u64(hash);
 }
@@ -109,9 +92,9 @@ struct Builder {
       const Bone& bone = skel.bones[i];
       CastNode& b = node.add_child(CastId::Bone);
       bone_hashes.push_back(b.hash());
-      push_string(b, "n", bone.name ? *bone.name : fmt::format("vantor_bone_{}", i));
+      cast::add_string(b, "n", bone.name ? *bone.name : fmt::format("vantor_bone_{}", i));
       b.create_property(CastPropertyId::Integer32, "p").push_i32(bone.parent);
-      push_flag(b, "ssc", bone.segment_scale_compensate);
+      cast::add_flag(b, "ssc", bone.segment_scale_compensate);
       push_vec3(b, "lp", bone.local_position);
       push_quat(b, "lr", bone.local_rotation);
       push_vec3(b, "wp", bone.world_position);
@@ -120,22 +103,22 @@ struct Builder {
     }
     for (const IkHandle& ik : skel.ik_handles) {
       CastNode& h = node.add_child(CastId::IkHandle);
-      if (ik.name) push_string(h, "n", *ik.name);
+      if (ik.name) cast::add_string(h, "n", *ik.name);
       push_hash(h, "sb", bone_hashes[ik.start_bone]);
       push_hash(h, "eb", bone_hashes[ik.end_bone]);
       if (ik.target_bone) push_hash(h, "tb", bone_hashes[*ik.target_bone]);
       if (ik.target_offset) push_vec3(h, "to", *ik.target_offset);
       if (ik.pole_vector_bone) push_hash(h, "pv", bone_hashes[*ik.pole_vector_bone]);
       if (ik.pole_bone) push_hash(h, "pb", bone_hashes[*ik.pole_bone]);
-      push_flag(h, "tr", ik.use_target_rotation);
+      cast::add_flag(h, "tr", ik.use_target_rotation);
     }
     for (const Constraint& c : skel.constraints) {
       CastNode& n = node.add_child(CastId::Constraint);
-      if (c.name) push_string(n, "n", *c.name);
+      if (c.name) cast::add_string(n, "n", *c.name);
       const char* type = c.constraint_type == ConstraintType::Point    ? "pt"
                          : c.constraint_type == ConstraintType::Orient ? "or"
                                                                        : "sc";
-      push_string(n, "ct", type);
+      cast::add_string(n, "ct", type);
       push_hash(n, "cb", bone_hashes[c.constraint_bone]);
       push_hash(n, "tb", bone_hashes[c.target_bone]);
       if (std::holds_alternative<std::monostate>(c.offset)) {
@@ -148,22 +131,22 @@ struct Builder {
         push_quat(n, "co", *q);
       }
       n.create_property(CastPropertyId::Float, "wt").push_f32(c.weight);
-      push_flag(n, "sx", c.skip_x);
-      push_flag(n, "sy", c.skip_y);
-      push_flag(n, "sz", c.skip_z);
+      cast::add_flag(n, "sx", c.skip_x);
+      cast::add_flag(n, "sy", c.skip_y);
+      cast::add_flag(n, "sz", c.skip_z);
     }
   }
 
   void material(CastNode& model_node, const Material& mat) {
     CastNode& node = model_node.add_child(CastId::Material);
     material_hashes.push_back(node.hash());
-    push_string(node, "n", mat.name);
-    push_string(node, "t", "pbr");
+    cast::add_string(node, "n", mat.name);
+    cast::add_string(node, "t", "pbr");
     std::uint32_t extra = 0;
     std::set<std::string> used;
     for (const MaterialTextureRef& tex : mat.textures) {
       CastNode& file = node.add_child(CastId::File);
-      push_string(file, "p", tex.file_name);
+      cast::add_string(file, "p", tex.file_name);
       push_hash(node, cast_material_slot(extra, used, tex.usage), file.hash());
     }
     for (const MaterialParameter& value : mat.values) {
@@ -179,7 +162,7 @@ struct Builder {
       }
       if (!rgba) continue;  // a text value takes a slot name but writes nothing
       CastNode& color = node.add_child(CastId::Color);
-      push_string(color, "cs", space);
+      cast::add_string(color, "cs", space);
       color.create_property(CastPropertyId::Vector4, "rgba").push_vec4(rgba[0], rgba[1], rgba[2], rgba[3]);
       push_hash(node, slot, color.hash());
     }
@@ -190,11 +173,11 @@ struct Builder {
     const VertexBuffer& vb = mesh.vertices;
     const VertexLayout layout = vb.layout();
     const std::size_t nverts = vb.len();
-    if (mesh.name) push_string(node, "n", *mesh.name);
+    if (mesh.name) cast::add_string(node, "n", *mesh.name);
     node.create_property(CastPropertyId::Byte, "ul").push_u8(static_cast<std::uint8_t>(vb.uv_layers));
     node.create_property(CastPropertyId::Byte, "mi").push_u8(static_cast<std::uint8_t>(vb.maximum_influence));
     node.create_property(CastPropertyId::Byte, "cl").push_u8(static_cast<std::uint8_t>(vb.colors));
-    push_string(node, "sm", mesh.skinning_method == SkinningMethod::Linear ? "linear" : "quaternion");
+    cast::add_string(node, "sm", mesh.skinning_method == SkinningMethod::Linear ? "linear" : "quaternion");
 
     // Per-vertex arrays are gathered from the packed vertices while the file is written.
     const std::uint8_t* base = vb.data.data();
@@ -253,7 +236,7 @@ struct Builder {
     const std::uint64_t mesh_hash = node.hash();
     for (const BlendShape& shape : mesh.blend_shapes) {
       CastNode& s = model_node.add_child(CastId::BlendShape);
-      push_string(s, "n", shape.name);
+      cast::add_string(s, "n", shape.name);
       push_hash(s, "b", mesh_hash);
       s.create_property(CastPropertyId::Float, "ts").push_f32(shape.target_weight_scale);
       std::uint32_t largest = shape.target_positions.empty() ? 0 : shape.target_positions.rbegin()->first;
@@ -272,7 +255,7 @@ struct Builder {
 
   Result<void> hair(CastNode& model_node, const Hair& hair) {
     CastNode& node = model_node.add_child(CastId::Hair);
-    if (hair.name) push_string(node, "n", *hair.name);
+    if (hair.name) cast::add_string(node, "n", *hair.name);
     std::uint32_t largest = hair.segments.empty() ? 0 : *std::max_element(hair.segments.begin(), hair.segments.end());
     CastProperty& se = node.create_property(index_type(largest), "se");
     if (auto r = se.reserve(hair.segments.size()); !r) return r;
@@ -288,6 +271,15 @@ struct Builder {
 
 }  // namespace
 
+const char* cast_axis_letter(Axis axis) {
+  switch (axis) {
+    case Axis::X: return "x";
+    case Axis::Y: return "y";
+    case Axis::Z: return "z";
+  }
+  return "z";
+}
+
 std::string cast_material_slot(std::uint32_t& extra_counter, std::set<std::string>& used, TextureUsage usage) {
   const char* fixed = slot_name(usage);
   std::string name = fixed ? std::string(fixed) : fmt::format("extra{}", extra_counter++);
@@ -300,10 +292,7 @@ Result<void> save_model_cast(std::filesystem::path path, const Model& model) {
   if (auto valid = validate_model(model); !valid) return valid;
 
   CastNode root = CastNode::root();
-  CastNode& meta = root.add_child(CastId::Meta);
-  push_string(meta, "a", "Marrowgate");
-  push_string(meta, "s", "Exported by VantorLib");
-  push_string(meta, "up", axis_letter(model.up_axis));
+  cast::add_meta(root, cast_axis_letter(model.up_axis));
   CastNode& model_node = root.add_child(CastId::Model);
 
   Builder builder{model, {}, {}};

@@ -89,6 +89,14 @@ class CastNode {
   mutable std::uint32_t size_ = 0;  // filled by compute_size before writing
 };
 
+// Appends a string property holding one value.
+void add_string(CastNode& node, std::string_view name, std::string_view value);
+// Appends a byte property holding 1 for true, 0 for false.
+void add_flag(CastNode& node, std::string_view name, bool value);
+// Appends the Meta node every file starts with: author "Marrowgate", software "Exported by
+// VantorLib" and the up axis as one letter ("x", "y" or "z").
+CastNode& add_meta(CastNode& root, std::string_view up_axis_letter);
+
 // Saves a finished tree: creates (or replaces) `path`, writes the 16-byte header and the root
 // record through an 8 KiB buffer, and flushes. Returns the first failure.
 Result<void> save_cast_file(const CastNode& root, const std::filesystem::path& path);

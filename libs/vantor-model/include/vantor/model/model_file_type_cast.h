@@ -17,6 +17,9 @@ namespace vantor::model {
 // otherwise returns the first I/O failure. The model is only read.
 Result<void> save_model_cast(std::filesystem::path path, const Model& model);
 
+// The up axis as Cast's Meta node writes it: "x", "y" or "z".
+const char* cast_axis_letter(Axis axis);
+
 // The property name under which a material references a texture or colour of `usage`: the
 // usage's fixed slot name, or "extra{counter}" for Unknown/Count and for a name already used.
 std::string cast_material_slot(std::uint32_t& extra_counter, std::set<std::string>& used, TextureUsage usage);
