@@ -37,12 +37,14 @@ function(vantor_library name)
   add_library(vantor::${short} ALIAS ${name})
 endfunction()
 
-# vantor_tests(<library> [DEPS <targets...>] [LABELS <labels...>])
+# vantor_tests(<library> [DEPS <targets...>])
 #
 # Builds tests/*_test.cpp of the current folder into one GoogleTest program
-# <library>-tests and registers each test case with CTest.
+# <library>-tests and registers each test case with CTest under the label `unit`. A test that
+# needs other labels (e.g. no_sanitizer) is registered with add_test/set_tests_properties, since
+# gtest_discover_tests would split a list of labels.
 function(vantor_tests library)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   if(NOT tests)
     return()
@@ -52,9 +54,8 @@ function(vantor_tests library)
   target_link_libraries(${exe} PRIVATE ${library} vantor-testing ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   vantor_warnings(${exe})
-  set(labels unit ${ARG_LABELS})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}" ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
+    PROPERTIES LABELS unit ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
 endfunction()
 
 # vantor_embed(<target> <symbol> <file>)
