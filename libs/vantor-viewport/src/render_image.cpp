@@ -7,21 +7,12 @@
 #include "preview_pipeline.h"
 #include "vantor/gpu/command_encoder.h"
 #include "vantor/gpu/texture_format.h"
+#include "vantor/texture/gpu_converter.h"
 #include "vantor/texture/image_format.h"
 #include "vantor/viewport/render_image.h"
 
 namespace vantor::viewport {
 namespace {
-
-// The GPU layer's format of the same WebGPU name.
-std::optional<gpu::TextureFormat> to_gpu_format(texture::GpuTextureFormat format) {
-  const std::string_view name = texture::gpu_texture_format_name(format);
-  for (std::size_t i = 0; i < gpu::TEXTURE_FORMAT_COUNT; ++i) {
-    const auto candidate = static_cast<gpu::TextureFormat>(i);
-    if (gpu::texture_format_name(candidate) == name) return candidate;
-  }
-  return std::nullopt;
-}
 
 // One colour component: the r8, r16 and r32 families and bc4.
 bool single_component(std::string_view name) {
@@ -60,7 +51,7 @@ RenderResult<ImageTexture> upload_image_texture(const gpu::GpuInstance& gpu, con
   }
   auto mapped = texture::image_format_to_texture_format(format);
   std::optional<gpu::TextureFormat> gpu_format;
-  if (mapped) gpu_format = to_gpu_format(*mapped);
+  if (mapped) gpu_format = texture::to_gpu_texture_format(*mapped);
   if (!gpu_format || gpu::texture_format_sample_kind(*gpu_format) != gpu::SampleKind::Float) {
     return render_fail(RenderErrorKind::UnsupportedFormat, format_value(format),
                        fmt::format("format {} ({}) cannot be sampled as colour", texture::image_format_name(format),
