@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ struct TokenCase {
   std::uint16_t long_symbol = 285;
   bool all_long = false;
 };
+
+// Test names and failure messages show a case by its name, not its bytes.
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
 
 class GDeflateTokenCases : public ::testing::TestWithParam<TokenCase> {};
 
@@ -326,6 +330,8 @@ struct BadCase {
   std::vector<Block> blocks;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class GDeflateBadData : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(GDeflateBadData, FailsWithBadData) {
@@ -419,6 +425,15 @@ struct RoundTrip {
   int content;  // 0 random, 1 text-like, 2 zeros, 3 ramps
 };
 
+std::string round_trip_label(const RoundTrip& c) {
+  static const char* kinds[] = {"stored", "static", "dynamic"};
+  static const char* contents[] = {"random", "text", "zeros", "ramps"};
+  return std::string(kinds[static_cast<int>(c.kind)]) + "_" + std::to_string(c.size) + "_" +
+         contents[c.content];
+}
+
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << round_trip_label(c); }
+
 class GDeflateRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 Bytes content(int kind, std::size_t n) {
@@ -482,10 +497,7 @@ std::vector<RoundTrip> round_trips() {
 }
 
 std::string round_trip_name(const ::testing::TestParamInfo<RoundTrip>& p) {
-  static const char* kinds[] = {"stored", "static", "dynamic"};
-  static const char* contents[] = {"random", "text", "zeros", "ramps"};
-  return std::string(kinds[static_cast<int>(p.param.kind)]) + "_" + std::to_string(p.param.size) +
-         "_" + contents[p.param.content];
+  return round_trip_label(p.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllKinds, GDeflateRoundTrip, ::testing::ValuesIn(round_trips()),
@@ -497,6 +509,8 @@ struct TableCase {
   std::vector<std::uint8_t> lengths;
   bool acceptable;
 };
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
 
 class DecodeTable : public ::testing::TestWithParam<TableCase> {};
 
