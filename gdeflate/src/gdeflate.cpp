@@ -267,31 +267,30 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       }
       bits >>= entry & 0xFF;
       count -= entry & 0xFF;
-      if (entry & LITERAL_FLAG) {
-        if (op == out_end) {
-          result = GDEFLATE_INSUFFICIENT_SPACE;
-          goto done;
+      // Literals and lengths share one path without a data-dependent branch: a literal
+      // advances the output by one byte and leaves no match pending; a length advances it by
+      // the match's length and leaves the match pending.
+      const bool literal = (entry & LITERAL_FLAG) != 0;
+      const std::uint32_t extra = literal ? 0 : (entry >> 8) & 0xFF;
+      const std::uint32_t length =
+          (entry >> 16) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+      bits >>= extra;
+      count -= extra;
+      const std::uint32_t advance = literal ? 1 : length;
+      if (advance - 1 >= static_cast<std::size_t>(out_end - op)) {  // end of block, or no room
+        if (advance == 0) {
+          lane->bits = bits;
+          lane->count = count;
+          break;  // end of block; the lane stays current
         }
-        *op++ = static_cast<std::uint8_t>(entry >> 8);
-      } else {
-        const std::uint32_t extra = (entry >> 8) & 0xFF;
-        const std::uint32_t length =
-            (entry >> 16) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-        bits >>= extra;
-        count -= extra;
-        if (length - 1 >= static_cast<std::size_t>(out_end - op)) {  // end of block (0), or no room
-          if (length == 0) {
-            lane->bits = bits;
-            lane->count = count;
-            break;  // end of block; the lane stays current
-          }
-          result = GDEFLATE_INSUFFICIENT_SPACE;
-          goto done;
-        }
-        lane->match_length = length;
-        lane->match_position = static_cast<std::size_t>(op - out);
-        op += length;
+        result = GDEFLATE_INSUFFICIENT_SPACE;
+        goto done;
       }
+      // A length's byte lands inside its own match, which the copy overwrites.
+      *op = static_cast<std::uint8_t>(entry >> 8);
+      lane->match_length = literal ? 0 : length;
+      lane->match_position = static_cast<std::size_t>(op - out);
+      op += advance;
     }
     // The turn's refill, without a data-dependent branch while four bytes remain.
     if (in_end - in_ptr >= 4) {
