@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -206,6 +207,24 @@ class Element {
  private:
   std::unique_ptr<Widget<M>> widget_;
 };
+
+// The state nodes of a container's children, in child order (its `children()`).
+template <class M>
+std::vector<Tree> child_trees(std::span<const Element<M>> children) {
+  std::vector<Tree> trees;
+  trees.reserve(children.size());
+  for (const auto& c : children) trees.push_back(Tree::make(c.widget()));
+  return trees;
+}
+
+// Brings a container's child state nodes in line with its children (its `diff()`).
+template <class M>
+void diff_child_trees(Tree& tree, std::span<const Element<M>> children) {
+  std::vector<const WidgetCore*> widgets;
+  widgets.reserve(children.size());
+  for (const auto& c : children) widgets.push_back(&c.widget());
+  tree.diff_children(widgets);
+}
 
 // Several overlays of a container's children, stacked in child order.
 template <class M>

@@ -67,15 +67,8 @@ class Container final : public Widget<M> {
     }
   }
 
-  std::vector<Tree> children() const override {
-    std::vector<Tree> t;
-    t.push_back(Tree::make(content_.widget()));
-    return t;
-  }
-  void diff(Tree& tree) const override {
-    const WidgetCore* w[] = {&content_.widget()};
-    tree.diff_children(w);
-  }
+  std::vector<Tree> children() const override { return child_trees<M>({&content_, 1}); }
+  void diff(Tree& tree) const override { diff_child_trees<M>(tree, {&content_, 1}); }
   void operate(Tree& tree, Layout layout, TextEngine& text, Operation& op) override {
     op.container(id_ ? &*id_ : nullptr, layout.bounds(),
                  [&](Operation& o) { content_.widget().operate(tree.children[0], layout.child(0), text, o); });

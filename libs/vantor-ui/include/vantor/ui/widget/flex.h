@@ -50,18 +50,8 @@ class Flex final : public Widget<M> {
     if (clip_) renderer.pop_clip();
   }
 
-  std::vector<Tree> children() const override {
-    std::vector<Tree> trees;
-    trees.reserve(children_.size());
-    for (auto& c : children_) trees.push_back(Tree::make(c.widget()));
-    return trees;
-  }
-  void diff(Tree& tree) const override {
-    std::vector<const WidgetCore*> ws;
-    ws.reserve(children_.size());
-    for (auto& c : children_) ws.push_back(c.get());
-    tree.diff_children(ws);
-  }
+  std::vector<Tree> children() const override { return child_trees<M>(children_); }
+  void diff(Tree& tree) const override { diff_child_trees<M>(tree, children_); }
   void operate(Tree& tree, Layout layout, TextEngine& text, Operation& op) override {
     op.container(nullptr, layout.bounds(), [&](Operation& o) {
       for (std::size_t i = 0; i < children_.size(); ++i)

@@ -46,16 +46,8 @@ class Stack final : public Widget<M> {
     if (clip_) renderer.pop_clip();
   }
 
-  std::vector<Tree> children() const override {
-    std::vector<Tree> trees;
-    for (auto& c : layers_) trees.push_back(Tree::make(c.widget()));
-    return trees;
-  }
-  void diff(Tree& tree) const override {
-    std::vector<const WidgetCore*> ws;
-    for (auto& c : layers_) ws.push_back(c.get());
-    tree.diff_children(ws);
-  }
+  std::vector<Tree> children() const override { return child_trees<M>(layers_); }
+  void diff(Tree& tree) const override { diff_child_trees<M>(tree, layers_); }
   void operate(Tree& tree, Layout layout, TextEngine& text, Operation& op) override {
     op.container(nullptr, layout.bounds(), [&](Operation& o) {
       for (std::size_t i = 0; i < layers_.size(); ++i)
