@@ -131,6 +131,29 @@ inline void copy_match(std::uint8_t* dst, std::size_t distance, std::uint32_t le
   }
 }
 
+// Bytes 0 to 15 of this table from 16 - n on: n bytes of 0xFF, then zeros.
+constexpr std::uint8_t BLEND_MASKS[32] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// copy_match for the symbol loop, where the output's end is known. A short match that does not
+// overlap its source and has 16 bytes of output from its start is written as one 16-byte
+// window: its own bytes from the source, the bytes after it read and written back unchanged
+// (another lane may already have written them). This takes no branch on the match's length.
+inline void copy_match_in(std::uint8_t* dst, std::size_t distance, std::uint32_t length,
+                          const std::uint8_t* out_end) {
+  if (length < 16 && distance >= length && out_end - dst >= 16) {
+    const std::uint8_t* src = dst - distance;
+    std::uint64_t s[2], o[2], m[2];
+    std::memcpy(s, src, 16);
+    std::memcpy(o, dst, 16);
+    std::memcpy(m, BLEND_MASKS + 16 - length, 16);
+    const std::uint64_t r[2] = {(s[0] & m[0]) | (o[0] & ~m[0]), (s[1] & m[1]) | (o[1] & ~m[1])};
+    std::memcpy(dst, r, 16);
+    return;
+  }
+  copy_match(dst, distance, length);
+}
+
 // The deferred half of a match: decodes its distance from the lane and makes the copy.
 inline bool finish_match(Lane& lane, const std::uint32_t* offset_table, std::uint8_t* out) {
   const std::uint32_t entry = decode(lane, offset_table, gdeflate::OFFSET_TABLE_BITS);
@@ -256,7 +279,7 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
         result = GDEFLATE_BAD_DATA;
         goto done;
       }
-      copy_match(out + lane->match_position, distance, lane->match_length);
+      copy_match_in(out + lane->match_position, distance, lane->match_length, out_end);
       lane->match_length = 0;
     } else {
       std::uint32_t entry = litlen[bits & 0x3FF];
