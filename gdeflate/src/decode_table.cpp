@@ -1,6 +1,7 @@
 #include "decode_table.h"
 
 #include <array>
+#include <cstring>
 
 namespace gdeflate {
 
@@ -71,8 +72,23 @@ bool build_decode_table(std::uint32_t* table, const std::uint8_t* lengths, unsig
                         const std::uint32_t* values, unsigned table_bits, unsigned max_length,
                         std::uint16_t* sorted) {
   // Count the codewords of each length and sort the symbols by length, then value.
+  // Four sets of counters: consecutive symbols often share a length, and one set would make
+  // each increment wait for the one before.
+  unsigned counts[4][MAX_CODEWORD_LENGTH + 1] = {};
+  {
+    unsigned i = 0;
+    for (; i + 4 <= symbol_count; i += 4) {
+      counts[0][lengths[i]]++;
+      counts[1][lengths[i + 1]]++;
+      counts[2][lengths[i + 2]]++;
+      counts[3][lengths[i + 3]]++;
+    }
+    for (; i < symbol_count; ++i) counts[0][lengths[i]]++;
+  }
   unsigned count[2 * MAX_CODEWORD_LENGTH + 2] = {};
-  for (unsigned s = 0; s < symbol_count; ++s) count[lengths[s]]++;
+  for (unsigned len = 0; len <= max_length; ++len) {
+    count[len] = counts[0][len] + counts[1][len] + counts[2][len] + counts[3][len];
+  }
   unsigned offsets[MAX_CODEWORD_LENGTH + 2] = {};
   for (unsigned len = 1; len < max_length; ++len) offsets[len + 1] = offsets[len] + count[len];
   for (unsigned s = 0; s < symbol_count; ++s) {
@@ -107,7 +123,7 @@ bool build_decode_table(std::uint32_t* table, const std::uint8_t* lengths, unsig
   for (; len <= table_bits && len <= max_length; ++len) {
     if (len > 1) {
       // Copy the filled part onto the next part of equal size.
-      for (unsigned i = 0; i < filled; ++i) table[filled + i] = table[i];
+      std::memcpy(table + filled, table, filled * sizeof *table);
       filled *= 2;
     }
     for (unsigned k = 0; k < count[len]; ++k) {
@@ -119,7 +135,7 @@ bool build_decode_table(std::uint32_t* table, const std::uint8_t* lengths, unsig
   }
   // Any codewords longer than the main table fill the rest of the main table first by copying.
   while (filled < main_size) {
-    for (unsigned i = 0; i < filled; ++i) table[filled + i] = table[i];
+    std::memcpy(table + filled, table, filled * sizeof *table);
     filled *= 2;
   }
 
