@@ -52,15 +52,26 @@ static_assert(OFFSET_VALUE_ARRAY[30] == (32769u << 8 | 14u << 24));
 static_assert(OFFSET_VALUE_ARRAY[31] == (49153u << 8 | 14u << 24));
 static_assert(LITLEN_VALUE_ARRAY[284] == length_value(227, 5));
 
-// The low `length` bits of `code` in reverse order.
-inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
-  std::uint32_t r = 0;
-  for (unsigned i = 0; i < length; ++i) {
-    r = r << 1 | (code & 1);
-    code >>= 1;
+constexpr std::array<std::uint8_t, 256> make_byte_reversal() {
+  std::array<std::uint8_t, 256> r{};
+  for (unsigned b = 0; b < 256; ++b) {
+    unsigned v = 0;
+    for (unsigned i = 0; i < 8; ++i) v |= ((b >> i) & 1) << (7 - i);
+    r[b] = static_cast<std::uint8_t>(v);
   }
   return r;
 }
+
+constexpr auto BYTE_REVERSAL = make_byte_reversal();
+
+// The low `length` bits (1 to 16) of `code` in reverse order.
+inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
+  const std::uint32_t r16 = std::uint32_t{BYTE_REVERSAL[code & 0xFF]} << 8 |
+                            BYTE_REVERSAL[(code >> 8) & 0xFF];
+  return r16 >> (16 - length);
+}
+
+static_assert(BYTE_REVERSAL[0x01] == 0x80 && BYTE_REVERSAL[0x0F] == 0xF0);
 
 }  // namespace
 
