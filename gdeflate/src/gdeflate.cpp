@@ -248,25 +248,26 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
 DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
                                 PageInput& page, std::uint8_t* __restrict out, std::size_t& out_pos,
                                 std::size_t space) {
-  const std::uint32_t* __restrict litlen = d->litlen_table;
+  // Both tables are addressed from `d`, and the current lane by its index: fewer live values,
+  // so none of them is kept on the stack.
   const std::uint32_t* __restrict offsets = d->offset_table;
   const std::uint8_t* in_ptr = page.data + page.position;
   const std::uint8_t* const in_end = page.data + page.size;
   std::uint8_t* op = out + out_pos;
   std::uint8_t* const out_end = out + space;
-  Lane* lane = lanes;
-  Lane* const lanes_end = lanes + LANES;
+  unsigned lane_index = 0;
   DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
+    Lane* const lane = lanes + lane_index;
     std::uint64_t bits = lane->bits;
     std::uint32_t count = lane->count;
     if (lane->match_length != 0) {
       // The deferred half of this lane's match: its distance, then the copy.
-      std::uint32_t entry = offsets[bits & 0xFF];
+      std::uint32_t entry = d->offset_table[bits & 0xFF];
       if (entry & SUBTABLE_FLAG) {
         bits >>= gdeflate::OFFSET_TABLE_BITS;
         count -= gdeflate::OFFSET_TABLE_BITS;
-        entry = offsets[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
+        entry = d->offset_table[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
       }
       bits >>= entry & 0xFF;
       count -= entry & 0xFF;
@@ -282,11 +283,11 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       copy_match_in(out + lane->match_position, distance, lane->match_length, out_end);
       lane->match_length = 0;
     } else {
-      std::uint32_t entry = litlen[bits & 0x3FF];
+      std::uint32_t entry = d->litlen_table[bits & 0x3FF];
       if (entry & SUBTABLE_FLAG) {
         bits >>= gdeflate::LITLEN_TABLE_BITS;
         count -= gdeflate::LITLEN_TABLE_BITS;
-        entry = litlen[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
+        entry = d->litlen_table[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
       }
       bits >>= entry & 0xFF;
       count -= entry & 0xFF;
@@ -327,11 +328,11 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
     }
     lane->bits = bits;
     lane->count = count;
-    if (++lane == lanes_end) lane = lanes;
+    lane_index = (lane_index + 1) % LANES;
   }
   {
     PageInput in{page.data, page.size, static_cast<std::size_t>(in_ptr - page.data)};
-    const unsigned current = static_cast<unsigned>(lane - lanes);
+    const unsigned current = lane_index;
     if (!in.refill(lanes[current])) {
       result = GDEFLATE_BAD_DATA;
       goto done;
