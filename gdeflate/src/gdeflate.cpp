@@ -114,18 +114,49 @@ inline void copy_match(std::uint8_t* dst, std::size_t distance, std::uint32_t le
     } else {
       for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
     }
+  } else if (distance >= 16) {
+    // Overlapping, but each 16-byte step reads only bytes already final.
+    std::uint8_t* const end = dst + length;
+    while (end - dst >= 16) {
+      copy_fixed<16>(dst, src);
+      dst += 16;
+      src += 16;
+    }
+    // The last 16 bytes again, ending exactly at the match's end (their source is final).
+    if (dst != end) copy_fixed<16>(end - 16, end - 16 - distance);
   } else if (distance >= 8) {
-    // Overlapping, but each 8-byte step reads only bytes already final.
+    // The same in 8-byte steps.
     std::uint8_t* const end = dst + length;
     while (end - dst >= 8) {
       copy_fixed<8>(dst, src);
       dst += 8;
       src += 8;
     }
-    // The last 8 bytes again, ending exactly at the match's end (their source is final).
     if (dst != end) copy_fixed<8>(end - 8, end - 8 - distance);
-  } else if (distance == 1) {
-    std::memset(dst, *src, length);
+  } else if (length >= 8) {
+    // A short period (1 to 7) repeats. Distance 1 fills with one byte value; any other writes
+    // one whole period of at least 8 bytes byte by byte, then copies 8 bytes at a time from
+    // that period back, each step reading only bytes already final, and ends byte by byte.
+    std::uint8_t* const end = dst + length;
+    if (distance == 1) {
+      const std::uint64_t v = std::uint64_t{*src} * 0x0101010101010101u;
+      const std::uint64_t pair[2] = {v, v};
+      while (end - dst >= 16) {
+        std::memcpy(dst, pair, 16);
+        dst += 16;
+      }
+      if (end - dst >= 8) {
+        std::memcpy(dst, &v, 8);
+        dst += 8;
+      }
+      if (dst != end) std::memcpy(end - 8, &v, 8);
+      return;
+    }
+    const std::size_t period = distance * ((8 + distance - 1) / distance);  // 8 to 14
+    std::size_t i = 0;
+    for (; i < period && i < length; ++i) dst[i] = src[i];
+    for (; length - i >= 8; i += 8) copy_fixed<8>(dst + i, dst + i - period);
+    for (; i < length; ++i) dst[i] = dst[i - period];
   } else {
     for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
   }

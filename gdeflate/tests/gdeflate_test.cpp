@@ -127,6 +127,31 @@ TEST_P(GDeflateTokenCases, DecodesToTheTokensMeaning) {
   EXPECT_TRUE(o.output == want);
 }
 
+// Every copy shape the decoder distinguishes (distance against length, short periods, 8- and
+// 16-byte steps, a 16-byte window) ends exactly at its match's end: the bytes after it, which
+// other lanes write before the copy is made, stay intact, with room after the output or none.
+TEST(GDeflatePage, EveryMatchShapeCopiesExactly) {
+  const auto d = make_decompressor();
+  const Bytes prefix = random_bytes(40, 3);
+  for (std::uint32_t distance = 1; distance <= 40; ++distance) {
+    for (std::uint32_t length = 3; length <= 70; ++length) {
+      for (std::size_t tail : {0, 3, 40}) {
+        auto tokens = literals(prefix);
+        tokens.push_back(Token::match(length, distance));
+        for (std::size_t k = 0; k < tail; ++k) tokens.push_back(Token::lit('z'));
+        const Bytes want = apply_tokens(tokens);
+        for (std::size_t room : {0, 64}) {
+          const auto o = decode_page(gdeflate_test::encode_page({block(BlockKind::Static, tokens)}),
+                                     want.size() + room, d.get());
+          ASSERT_EQ(o.result, GDEFLATE_SUCCESS);
+          ASSERT_TRUE(o.output == want) << "distance " << distance << " length " << length
+                                        << " tail " << tail << " room " << room;
+        }
+      }
+    }
+  }
+}
+
 std::vector<Token> long_match(std::uint32_t length) {
   return {Token::lit('a'), Token::lit('b'), Token::match(length, 2)};
 }
