@@ -54,7 +54,7 @@ function(vantor_tests library)
   target_link_libraries(${exe} PRIVATE ${library} vantor-testing ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   vantor_warnings(${exe})
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
 endfunction()
 
