@@ -226,6 +226,24 @@ void diff_child_trees(Tree& tree, std::span<const Element<M>> children) {
   tree.diff_children(widgets);
 }
 
+// Runs `op` over a container's children inside one unnamed container scope (its `operate()`).
+template <class M>
+void operate_children(std::span<Element<M>> children, Tree& tree, Layout layout, TextEngine& text, Operation& op) {
+  op.container(nullptr, layout.bounds(), [&](Operation& o) {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      children[i].widget().operate(tree.children[i], layout.child(i), text, o);
+  });
+}
+
+// Hands an event to a container's children in child order (its `update()`).
+template <class M>
+void update_children(std::span<Element<M>> children, Tree& tree, const Event& event, Layout layout,
+                     std::optional<Point> cursor, TextEngine& text, Clipboard& clipboard, Shell<M>& shell,
+                     const Rectangle& viewport) {
+  for (std::size_t i = 0; i < children.size(); ++i)
+    children[i].widget().update(tree.children[i], event, layout.child(i), cursor, text, clipboard, shell, viewport);
+}
+
 // Several overlays of a container's children, stacked in child order.
 template <class M>
 class OverlayGroup final : public Overlay<M> {

@@ -53,15 +53,11 @@ class Flex final : public Widget<M> {
   std::vector<Tree> children() const override { return child_trees<M>(children_); }
   void diff(Tree& tree) const override { diff_child_trees<M>(tree, children_); }
   void operate(Tree& tree, Layout layout, TextEngine& text, Operation& op) override {
-    op.container(nullptr, layout.bounds(), [&](Operation& o) {
-      for (std::size_t i = 0; i < children_.size(); ++i)
-        children_[i].widget().operate(tree.children[i], layout.child(i), text, o);
-    });
+    operate_children<M>(children_, tree, layout, text, op);
   }
   void update(Tree& tree, const Event& event, Layout layout, std::optional<Point> cursor, TextEngine& text,
               Clipboard& clipboard, Shell<M>& shell, const Rectangle& viewport) override {
-    for (std::size_t i = 0; i < children_.size(); ++i)
-      children_[i].widget().update(tree.children[i], event, layout.child(i), cursor, text, clipboard, shell, viewport);
+    update_children<M>(children_, tree, event, layout, cursor, text, clipboard, shell, viewport);
   }
   Interaction mouse_interaction(const Tree& tree, Layout layout, std::optional<Point> cursor,
                                 const Rectangle& viewport) const override {
