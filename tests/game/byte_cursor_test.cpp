@@ -76,20 +76,24 @@ struct StringCase {
   bool eof = false;
 };
 
-class PrefixedString : public ::testing::TestWithParam<StringCase> {};
-
-TEST_P(PrefixedString, ReadsItsCountedBytes) {
-  const StringCase& s = GetParam();
+// Runs one string reader over a case's bytes and checks its result and where it left the cursor.
+template <class Read>
+void check_string_read(const StringCase& s, Read read) {
   ByteCursor c{s.bytes, 0};
-  const auto r = read_prefixed_string(c);
+  const auto r = read(c);
   EXPECT_EQ(r.has_value(), s.ok);
   if (r) {
     EXPECT_EQ(*r, s.text);
-  }
-  if (!r) {
+  } else {
     EXPECT_EQ(r.error().is_unexpected_eof(), s.eof);
   }
   EXPECT_EQ(c.position, s.position);
+}
+
+class PrefixedString : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(PrefixedString, ReadsItsCountedBytes) {
+  check_string_read(GetParam(), [](ByteCursor& c) { return read_prefixed_string(c); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,17 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 class CString : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(CString, ReadsUpToItsNul) {
-  const StringCase& s = GetParam();
-  ByteCursor c{s.bytes, 0};
-  const auto r = read_cstring(c);
-  EXPECT_EQ(r.has_value(), s.ok);
-  if (r) {
-    EXPECT_EQ(*r, s.text);
-  }
-  if (!r) {
-    EXPECT_EQ(r.error().is_unexpected_eof(), s.eof);
-  }
-  EXPECT_EQ(c.position, s.position);
+  check_string_read(GetParam(), [](ByteCursor& c) { return read_cstring(c); });
 }
 
 INSTANTIATE_TEST_SUITE_P(
