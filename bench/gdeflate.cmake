@@ -5,4 +5,4 @@ vantor_bench(gdeflate_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gdeflate_bench.c
 target_compile_definitions(gdeflate_bench PRIVATE
   GDEFLATE_VECTORS_DIR="${PROJECT_SOURCE_DIR}/tests/data/gdeflate")
 vantor_bench(gdeflate_decode SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/gdeflate_decode.cpp
-             DEPS gdeflate PLAIN)
+             DEPS gdeflate gdeflate-test-encoder PLAIN)

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "gdeflate/gdeflate.h"
-#include "gdeflate_corpus.h"
 #include "gdeflate_encoder.h"
 
 namespace {
@@ -96,7 +95,7 @@ const Stream& largest_vector() {
 }
 
 void decode(benchmark::State& state, const Stream& s) {
-  const auto pages = gdeflate_bench::cut_pages(s.stream);
+  const auto pages = gdeflate_test::split_tile_stream(s.stream);
   Bytes out(s.size);
   Decompressor* d = gdeflate_alloc_decompressor();
   for (auto _ : state) {

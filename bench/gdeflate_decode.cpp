@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gdeflate/gdeflate.h"
-#include "gdeflate_corpus.h"
+#include "gdeflate_encoder.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     stream.insert(stream.end(), buffer, buffer + n);
   std::fclose(f);
 
-  const auto pages = gdeflate_bench::cut_pages(stream);
+  const auto pages = gdeflate_test::split_tile_stream(stream);
   if (pages.empty()) {
     std::fprintf(stderr, "%s: not a tile stream\n", argv[1]);
     return 1;

@@ -9,11 +9,11 @@ namespace {
 
 constexpr std::array<std::uint32_t, PRECODE_SYMBOLS> make_precode_values() {
   std::array<std::uint32_t, PRECODE_SYMBOLS> v{};
-  for (unsigned s = 0; s < PRECODE_SYMBOLS; ++s) v[s] = s << 8;
+  for (unsigned s = 0; s < PRECODE_SYMBOLS; ++s) v[s] = s << 16;
   return v;
 }
 
-constexpr std::uint32_t length_value(std::uint32_t base, std::uint32_t extra) {
+constexpr std::uint32_t base_value(std::uint32_t base, std::uint32_t extra) {
   return base << 16 | extra << 8;
 }
 
@@ -23,11 +23,11 @@ constexpr std::array<std::uint32_t, LITLEN_SYMBOLS> make_litlen_values() {
   constexpr std::uint8_t extra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                       2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
   std::array<std::uint32_t, LITLEN_SYMBOLS> v{};
-  for (unsigned b = 0; b < 256; ++b) v[b] = LITERAL_FLAG | b << 8;
+  for (unsigned b = 0; b < 256; ++b) v[b] = LITERAL_FLAG | b << 16;
   v[256] = 0;  // end of block: length 0
-  for (unsigned i = 0; i < 28; ++i) v[257 + i] = length_value(bases[i], extra[i]);
+  for (unsigned i = 0; i < 28; ++i) v[257 + i] = base_value(bases[i], extra[i]);
   // 285, 286 and 287 all code 3 plus 16 extra bits (lengths 3 to 65538).
-  for (unsigned s = 285; s < 288; ++s) v[s] = length_value(3, 16);
+  for (unsigned s = 285; s < 288; ++s) v[s] = base_value(3, 16);
   return v;
 }
 
@@ -38,8 +38,7 @@ constexpr std::array<std::uint32_t, OFFSET_SYMBOLS> make_offset_values() {
                                        4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
   std::array<std::uint32_t, OFFSET_SYMBOLS> v{};
   for (unsigned s = 0; s < OFFSET_SYMBOLS; ++s) {
-    std::uint32_t extra = s < 4 ? 0 : (s - 2) / 2;
-    v[s] = bases[s] << 8 | extra << 24;
+    v[s] = base_value(bases[s], s < 4 ? 0 : (s - 2) / 2);
   }
   return v;
 }
@@ -47,10 +46,10 @@ constexpr std::array<std::uint32_t, OFFSET_SYMBOLS> make_offset_values() {
 constexpr auto OFFSET_VALUE_ARRAY = make_offset_values();
 constexpr auto LITLEN_VALUE_ARRAY = make_litlen_values();
 
-static_assert(OFFSET_VALUE_ARRAY[29] == (24577u << 8 | 13u << 24));
-static_assert(OFFSET_VALUE_ARRAY[30] == (32769u << 8 | 14u << 24));
-static_assert(OFFSET_VALUE_ARRAY[31] == (49153u << 8 | 14u << 24));
-static_assert(LITLEN_VALUE_ARRAY[284] == length_value(227, 5));
+static_assert(OFFSET_VALUE_ARRAY[29] == (24577u << 16 | 13u << 8));
+static_assert(OFFSET_VALUE_ARRAY[30] == (32769u << 16 | 14u << 8));
+static_assert(OFFSET_VALUE_ARRAY[31] == (49153u << 16 | 14u << 8));
+static_assert(LITLEN_VALUE_ARRAY[284] == base_value(227, 5));
 
 constexpr std::array<std::uint8_t, 256> make_byte_reversal() {
   std::array<std::uint8_t, 256> r{};
@@ -169,7 +168,7 @@ bool build_decode_table(std::uint32_t* table, const std::uint8_t* lengths, unsig
           ++sub_bits;
           remaining = 2 * remaining + count[table_bits + sub_bits];
         }
-        table[prefix] = SUBTABLE_FLAG | sub_start << 8 | sub_bits;
+        table[prefix] = SUBTABLE_FLAG | sub_start << 16 | sub_bits << 8 | table_bits;
         table_end += 1u << sub_bits;
       }
       const std::uint32_t entry = values[sorted[next++]] | (len - table_bits);

@@ -6,8 +6,16 @@
 #include <cstring>
 
 #include "decode_table.h"
+#include "lanes.h"
+#include "vector_passes.h"
 
+using gdeflate::LANES;
+using gdeflate::Lane;
 using gdeflate::LITERAL_FLAG;
+using gdeflate::copy_match;
+using gdeflate::copy_match_in;
+using gdeflate::load_le32;
+using gdeflate::OFFSET_TABLE_START;
 using gdeflate::SUBTABLE_FLAG;
 
 struct Decompressor {
@@ -15,34 +23,16 @@ struct Decompressor {
       lengths[gdeflate::LITLEN_SYMBOLS + gdeflate::OFFSET_SYMBOLS + 137];  // 137: run overrun
   std::uint8_t precode_lengths[gdeflate::PRECODE_SYMBOLS];
   std::uint32_t precode_table[gdeflate::PRECODE_TABLE_ENTRIES];
-  std::uint32_t litlen_table[gdeflate::LITLEN_TABLE_ENTRIES];
-  std::uint32_t offset_table[gdeflate::OFFSET_TABLE_ENTRIES];
+  // The literal/length table, then the distance table.
+  std::uint32_t tables[gdeflate::TABLE_ENTRIES];
   std::uint16_t sorted[gdeflate::LITLEN_SYMBOLS];
   std::uint32_t static_codes_loaded;
 };
 
 namespace {
 
-constexpr unsigned LANES = 32;
-
 constexpr std::uint8_t PRECODE_ORDER[gdeflate::PRECODE_SYMBOLS] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-
-struct Lane {
-  std::uint64_t bits;          // the next bits of the lane's stream, lowest first
-  std::uint32_t count;         // how many of them are valid
-  std::uint32_t match_length;  // pending match (0: none)
-  std::size_t match_position;  // where its bytes go, counted from the page's output start
-};
-
-inline std::uint32_t load_le32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
-  return v;
-}
 
 inline void consume(Lane& lane, unsigned n) {
   lane.bits >>= n;
@@ -72,123 +62,22 @@ struct PageInput {
   }
 };
 
-// Looks up the next symbol's entry and consumes its codeword.
+// Looks up the next symbol's entry and consumes its codeword (not its extra bits).
 inline std::uint32_t decode(Lane& lane, const std::uint32_t* table, unsigned table_bits) {
   std::uint32_t entry = table[lane.bits & ((1u << table_bits) - 1)];
   if (entry & SUBTABLE_FLAG) {
-    consume(lane, table_bits);
-    const std::uint32_t start = (entry >> 8) & 0xFFFF;
-    entry = table[start + (lane.bits & ((1u << (entry & 0xFF)) - 1))];
+    consume(lane, gdeflate::entry_consume(entry));
+    entry = table[gdeflate::entry_base(entry) +
+                  (lane.bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
   }
-  consume(lane, entry & 0xFF);
+  consume(lane, gdeflate::entry_consume(entry));
   return entry;
-}
-
-template <std::size_t N>
-inline void copy_fixed(std::uint8_t* dst, const std::uint8_t* src) {
-  std::uint8_t tmp[N];
-  std::memcpy(tmp, src, N);
-  std::memcpy(dst, tmp, N);
-}
-
-// Copies a match of `length` bytes from `distance` bytes back, writing exactly `length` bytes:
-// other lanes may already have written the bytes right after it, so no copy runs over.
-inline void copy_match(std::uint8_t* dst, std::size_t distance, std::uint32_t length) {
-  const std::uint8_t* src = dst - distance;
-  if (distance >= length) {
-    // Source and destination do not overlap: two fixed-size copies that may overlap each other.
-    if (length >= 16) {
-      std::uint8_t* const end = dst + length;
-      while (end - dst > 16) {
-        copy_fixed<16>(dst, src);
-        dst += 16;
-        src += 16;
-      }
-      copy_fixed<16>(end - 16, end - 16 - distance);
-    } else if (length >= 8) {
-      copy_fixed<8>(dst, src);
-      copy_fixed<8>(dst + length - 8, src + length - 8);
-    } else if (length >= 4) {
-      copy_fixed<4>(dst, src);
-      copy_fixed<4>(dst + length - 4, src + length - 4);
-    } else {
-      for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
-    }
-  } else if (distance >= 16) {
-    // Overlapping, but each 16-byte step reads only bytes already final.
-    std::uint8_t* const end = dst + length;
-    while (end - dst >= 16) {
-      copy_fixed<16>(dst, src);
-      dst += 16;
-      src += 16;
-    }
-    // The last 16 bytes again, ending exactly at the match's end (their source is final).
-    if (dst != end) copy_fixed<16>(end - 16, end - 16 - distance);
-  } else if (distance >= 8) {
-    // The same in 8-byte steps.
-    std::uint8_t* const end = dst + length;
-    while (end - dst >= 8) {
-      copy_fixed<8>(dst, src);
-      dst += 8;
-      src += 8;
-    }
-    if (dst != end) copy_fixed<8>(end - 8, end - 8 - distance);
-  } else if (length >= 8) {
-    // A short period (1 to 7) repeats. Distance 1 fills with one byte value; any other writes
-    // one whole period of at least 8 bytes byte by byte, then copies 8 bytes at a time from
-    // that period back, each step reading only bytes already final, and ends byte by byte.
-    std::uint8_t* const end = dst + length;
-    if (distance == 1) {
-      const std::uint64_t v = std::uint64_t{*src} * 0x0101010101010101u;
-      const std::uint64_t pair[2] = {v, v};
-      while (end - dst >= 16) {
-        std::memcpy(dst, pair, 16);
-        dst += 16;
-      }
-      if (end - dst >= 8) {
-        std::memcpy(dst, &v, 8);
-        dst += 8;
-      }
-      if (dst != end) std::memcpy(end - 8, &v, 8);
-      return;
-    }
-    const std::size_t period = distance * ((8 + distance - 1) / distance);  // 8 to 14
-    std::size_t i = 0;
-    for (; i < period && i < length; ++i) dst[i] = src[i];
-    for (; length - i >= 8; i += 8) copy_fixed<8>(dst + i, dst + i - period);
-    for (; i < length; ++i) dst[i] = dst[i - period];
-  } else {
-    for (std::uint32_t i = 0; i < length; ++i) dst[i] = src[i];
-  }
-}
-
-// Bytes 0 to 15 of this table from 16 - n on: n bytes of 0xFF, then zeros.
-constexpr std::uint8_t BLEND_MASKS[32] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-// copy_match for the symbol loop, where the output's end is known. A short match that does not
-// overlap its source and has 16 bytes of output from its start is written as one 16-byte
-// window: its own bytes from the source, the bytes after it read and written back unchanged
-// (another lane may already have written them). This takes no branch on the match's length.
-inline void copy_match_in(std::uint8_t* dst, std::size_t distance, std::uint32_t length,
-                          const std::uint8_t* out_end) {
-  if (length < 16 && distance >= length && out_end - dst >= 16) {
-    const std::uint8_t* src = dst - distance;
-    std::uint64_t s[2], o[2], m[2];
-    std::memcpy(s, src, 16);
-    std::memcpy(o, dst, 16);
-    std::memcpy(m, BLEND_MASKS + 16 - length, 16);
-    const std::uint64_t r[2] = {(s[0] & m[0]) | (o[0] & ~m[0]), (s[1] & m[1]) | (o[1] & ~m[1])};
-    std::memcpy(dst, r, 16);
-    return;
-  }
-  copy_match(dst, distance, length);
 }
 
 // The deferred half of a match: decodes its distance from the lane and makes the copy.
 inline bool finish_match(Lane& lane, const std::uint32_t* offset_table, std::uint8_t* out) {
   const std::uint32_t entry = decode(lane, offset_table, gdeflate::OFFSET_TABLE_BITS);
-  const std::uint32_t distance = ((entry >> 8) & 0xFFFF) + take(lane, entry >> 24);
+  const std::uint32_t distance = gdeflate::entry_base(entry) + take(lane, gdeflate::entry_extra(entry));
   if (distance > lane.match_position) return false;
   copy_match(out + lane.match_position, distance, lane.match_length);
   lane.match_length = 0;
@@ -202,10 +91,10 @@ bool load_static_codes(Decompressor* d) {
   for (unsigned s = 256; s < 280; ++s) len[s] = 7;
   for (unsigned s = 280; s < 288; ++s) len[s] = 8;
   for (unsigned s = 0; s < 32; ++s) len[288 + s] = 5;
-  if (!gdeflate::build_decode_table(d->offset_table, len + 288, 32, gdeflate::OFFSET_VALUES.data(),
+  if (!gdeflate::build_decode_table((d->tables + OFFSET_TABLE_START), len + 288, 32, gdeflate::OFFSET_VALUES.data(),
                                     gdeflate::OFFSET_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
                                     d->sorted) ||
-      !gdeflate::build_decode_table(d->litlen_table, len, 288, gdeflate::LITLEN_VALUES.data(),
+      !gdeflate::build_decode_table(d->tables, len, 288, gdeflate::LITLEN_VALUES.data(),
                                     gdeflate::LITLEN_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
                                     d->sorted)) {
     return false;
@@ -240,7 +129,8 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   std::uint8_t* len = d->lengths;
   while (n < total) {
     Lane& lane = lanes[current];
-    const std::uint32_t symbol = decode(lane, d->precode_table, gdeflate::PRECODE_TABLE_BITS) >> 8;
+    const std::uint32_t symbol =
+        gdeflate::entry_base(decode(lane, d->precode_table, gdeflate::PRECODE_TABLE_BITS));
     if (symbol < 16) {
       len[n++] = static_cast<std::uint8_t>(symbol);
     } else {
@@ -261,10 +151,10 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
     if (!in.refill(lane)) return GDEFLATE_BAD_DATA;
     current = (current + 1) % LANES;
   }
-  if (!gdeflate::build_decode_table(d->offset_table, len + hlit, hdist,
+  if (!gdeflate::build_decode_table((d->tables + OFFSET_TABLE_START), len + hlit, hdist,
                                     gdeflate::OFFSET_VALUES.data(), gdeflate::OFFSET_TABLE_BITS,
                                     gdeflate::MAX_CODEWORD_LENGTH, d->sorted) ||
-      !gdeflate::build_decode_table(d->litlen_table, len, hlit, gdeflate::LITLEN_VALUES.data(),
+      !gdeflate::build_decode_table(d->tables, len, hlit, gdeflate::LITLEN_VALUES.data(),
                                     gdeflate::LITLEN_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
                                     d->sorted)) {
     return GDEFLATE_BAD_DATA;
@@ -272,41 +162,45 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   return GDEFLATE_SUCCESS;
 }
 
-// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. The loop keeps few
-// values live (input and output as pointers, the lane as a pointer, each lane's bits and count
-// in locals) so that they all stay in registers; byte stores to the output are restrict-qualified
-// and never force them back to memory.
+// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. Whole passes (32
+// turns from lane 0) go to the vector loop where the processor has one; it stops before a pass
+// it cannot finish exactly (the end of the block, a bad distance, too little input or room),
+// and this loop then makes at least that pass turn by turn. The loop keeps few values live
+// (input and output as pointers, the lane by its index, each lane's bits and count in locals)
+// so that they all stay in registers.
 DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
                                 PageInput& page, std::uint8_t* __restrict out, std::size_t& out_pos,
                                 std::size_t space) {
-  // Both tables are addressed from `d`, and the current lane by its index: fewer live values,
-  // so none of them is kept on the stack.
-  const std::uint32_t* __restrict offsets = d->offset_table;
   const std::uint8_t* in_ptr = page.data + page.position;
   const std::uint8_t* const in_end = page.data + page.size;
   std::uint8_t* op = out + out_pos;
   std::uint8_t* const out_end = out + space;
+  const bool vector_passes = gdeflate::vector_passes_enabled() && space <= gdeflate::VECTOR_SPACE_LIMIT;
   unsigned lane_index = 0;
   DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
+    if (lane_index == 0 && vector_passes) {
+      gdeflate::decode_passes_vector(d->tables, lanes, in_ptr, in_end, out, op, out_end);
+    }
     Lane* const lane = lanes + lane_index;
     std::uint64_t bits = lane->bits;
     std::uint32_t count = lane->count;
     if (lane->match_length != 0) {
       // The deferred half of this lane's match: its distance, then the copy.
-      std::uint32_t entry = d->offset_table[bits & 0xFF];
+      std::uint32_t entry = d->tables[OFFSET_TABLE_START + (bits & 0xFF)];
       if (entry & SUBTABLE_FLAG) {
-        bits >>= gdeflate::OFFSET_TABLE_BITS;
-        count -= gdeflate::OFFSET_TABLE_BITS;
-        entry = d->offset_table[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
+        bits >>= gdeflate::entry_consume(entry);
+        count -= gdeflate::entry_consume(entry);
+        entry = d->tables[OFFSET_TABLE_START + gdeflate::entry_base(entry) +
+                          (bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
       }
-      bits >>= entry & 0xFF;
-      count -= entry & 0xFF;
-      const std::uint32_t extra = entry >> 24;
+      const unsigned codeword = gdeflate::entry_consume(entry);
+      const unsigned extra = gdeflate::entry_extra(entry);
+      bits >>= codeword;
       const std::uint32_t distance =
-          ((entry >> 8) & 0xFFFF) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+          gdeflate::entry_base(entry) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
       bits >>= extra;
-      count -= extra;
+      count -= codeword + extra;
       if (distance > lane->match_position) {
         result = GDEFLATE_BAD_DATA;
         goto done;
@@ -314,26 +208,27 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       copy_match_in(out + lane->match_position, distance, lane->match_length, out_end);
       lane->match_length = 0;
     } else {
-      std::uint32_t entry = d->litlen_table[bits & 0x3FF];
+      std::uint32_t entry = d->tables[bits & 0x3FF];
       if (entry & SUBTABLE_FLAG) {
-        bits >>= gdeflate::LITLEN_TABLE_BITS;
-        count -= gdeflate::LITLEN_TABLE_BITS;
-        entry = d->litlen_table[((entry >> 8) & 0xFFFF) + (bits & ((1u << (entry & 0xFF)) - 1))];
+        bits >>= gdeflate::entry_consume(entry);
+        count -= gdeflate::entry_consume(entry);
+        entry = d->tables[gdeflate::entry_base(entry) +
+                          (bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
       }
-      bits >>= entry & 0xFF;
-      count -= entry & 0xFF;
+      const unsigned codeword = gdeflate::entry_consume(entry);
+      const unsigned extra = gdeflate::entry_extra(entry);
+      bits >>= codeword;
+      const std::uint32_t value =
+          gdeflate::entry_base(entry) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+      bits >>= extra;
+      count -= codeword + extra;
       // Literals and lengths share one path without a data-dependent branch: a literal
       // advances the output by one byte and leaves no match pending; a length advances it by
       // the match's length and leaves the match pending.
       const bool literal = (entry & LITERAL_FLAG) != 0;
-      const std::uint32_t extra = literal ? 0 : (entry >> 8) & 0xFF;
-      const std::uint32_t length =
-          (entry >> 16) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-      bits >>= extra;
-      count -= extra;
-      const std::uint32_t advance = literal ? 1 : length;
-      if (advance - 1 >= static_cast<std::size_t>(out_end - op)) {  // end of block, or no room
-        if (advance == 0) {
+      const std::uint32_t advance = literal ? 1 : value;
+      if (advance - std::size_t{1} >= static_cast<std::size_t>(out_end - op)) {
+        if (advance == 0) {  // end of block, or no room
           lane->bits = bits;
           lane->count = count;
           break;  // end of block; the lane stays current
@@ -342,8 +237,8 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
         goto done;
       }
       // A length's byte lands inside its own match, which the copy overwrites.
-      *op = static_cast<std::uint8_t>(entry >> 8);
-      lane->match_length = literal ? 0 : length;
+      *op = static_cast<std::uint8_t>(value);
+      lane->match_length = literal ? 0 : value;
       lane->match_position = static_cast<std::size_t>(op - out);
       op += advance;
     }
@@ -371,7 +266,8 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
     // 32 more turns from the end-of-block lane: the pending matches are finished.
     for (unsigned k = 0; k < LANES; ++k) {
       Lane& l = lanes[(current + k) % LANES];
-      if ((l.match_length != 0 && !finish_match(l, offsets, out)) || !in.refill(l)) {
+      if ((l.match_length != 0 && !finish_match(l, d->tables + OFFSET_TABLE_START, out)) ||
+          !in.refill(l)) {
         result = GDEFLATE_BAD_DATA;
         in_ptr = page.data + in.position;
         goto done;

@@ -594,12 +594,14 @@ TEST(DecodeTable, EveryCodewordOfADeepCodeDecodes) {
       std::uint32_t e = table[reversed & 0xFF];
       unsigned used = 0;
       if (e & gdeflate::SUBTABLE_FLAG) {
-        used = 8;
-        e = table[((e >> 8) & 0xFFFF) + ((reversed >> 8) & ((1u << (e & 0xFF)) - 1))];
+        used = gdeflate::entry_consume(e);
+        EXPECT_EQ(used, 8u);
+        e = table[gdeflate::entry_base(e) +
+                  ((reversed >> used) & ((1u << gdeflate::entry_extra(e)) - 1))];
       }
-      used += e & 0xFF;
+      used += gdeflate::entry_consume(e);
       EXPECT_EQ(used, len) << sym;
-      EXPECT_EQ(e >> 8, gdeflate::OFFSET_VALUES[sym] >> 8) << sym;
+      EXPECT_EQ(e & ~0xFu, gdeflate::OFFSET_VALUES[sym]) << sym;
     }
   }
 }

@@ -540,4 +540,26 @@ std::vector<std::uint8_t> encode_tile_stream(std::span<const std::uint8_t> data,
   return make_tile_stream(pages, static_cast<std::uint32_t>(last));
 }
 
+std::vector<InputPage> split_tile_stream(const std::vector<std::uint8_t>& stream) {
+  std::vector<InputPage> pages;
+  if (stream.size() < 8 || stream[0] != 4 || stream[1] != 0xFB) return pages;
+  const unsigned tiles = stream[2] | stream[3] << 8;
+  std::size_t at = 8 + 4 * std::size_t{tiles};
+  if (stream.size() < at) return pages;
+  auto entry = [&](unsigned k) {
+    std::uint32_t v;
+    std::memcpy(&v, stream.data() + 8 + 4 * k, 4);
+    return v;
+  };
+  for (unsigned i = 0; i < tiles; ++i) {
+    const std::uint32_t size = i == 0          ? entry(tiles > 1 ? 1 : 0)
+                               : i + 1 < tiles ? entry(i + 1) - entry(i)
+                                               : entry(0);
+    if (stream.size() - at < size) return {};
+    pages.push_back(InputPage{stream.data() + at, size});
+    at += size;
+  }
+  return pages;
+}
+
 }  // namespace gdeflate_test

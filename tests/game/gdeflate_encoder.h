@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "gdeflate/gdeflate.h"
+
 namespace gdeflate_test {
 
 enum class BlockKind : std::uint8_t { Stored = 0, Static = 1, Dynamic = 2, Reserved = 3 };
@@ -74,5 +76,9 @@ std::vector<std::uint8_t> encode_tile_stream(std::span<const std::uint8_t> data,
 // A tile stream container around ready pages; `last_tile_bytes` goes into the header word.
 std::vector<std::uint8_t> make_tile_stream(const std::vector<std::vector<std::uint8_t>>& pages,
                                            std::uint32_t last_tile_bytes);
+
+// The pages of a tile stream, as views into `stream`; empty when the container is malformed.
+// Used by tests and benchmarks that feed pages to the decoder directly.
+std::vector<InputPage> split_tile_stream(const std::vector<std::uint8_t>& stream);
 
 }  // namespace gdeflate_test

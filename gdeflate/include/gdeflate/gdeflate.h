@@ -11,7 +11,9 @@
  * Limits: a page decodes into at most the space the caller gives; a match never reaches before
  * the start of its own page's output. The decoder never reads past a page's input (a refill that
  * finds fewer than four bytes left fails the page with GDEFLATE_BAD_DATA) and never writes past
- * the output space. No global state besides the allocation hooks; one decompressor per thread.
+ * the output space. No global state besides the allocation hooks and a processor check made once;
+ * one decompressor per thread. On x86-64 processors with AVX-512 whole passes of the 32 lanes are
+ * decoded at once, with exactly the results of the lane-by-lane loop used elsewhere.
  */
 
 #include <stddef.h>
