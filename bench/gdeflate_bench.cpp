@@ -12,6 +12,7 @@
 
 #include "gdeflate/gdeflate.h"
 #include "gdeflate_encoder.h"
+#include "vector_passes.h"
 
 namespace {
 
@@ -124,11 +125,18 @@ void copy(benchmark::State& state, std::size_t size) {
 }
 
 void BM_DecodeMixedCorpus64MiB(benchmark::State& state) { decode(state, mixed_stream()); }
+// The same with the vector loop switched off: the lane-by-lane loop of processors without it.
+void BM_DecodeMixedCorpus64MiB_ScalarLoop(benchmark::State& state) {
+  const bool previous = gdeflate::set_vector_passes(false);
+  decode(state, mixed_stream());
+  gdeflate::set_vector_passes(previous);
+}
 void BM_MemcpyMixedCorpus64MiB(benchmark::State& state) { copy(state, mixed_stream().size); }
 void BM_DecodeLargestVector(benchmark::State& state) { decode(state, largest_vector()); }
 void BM_MemcpyLargestVector(benchmark::State& state) { copy(state, largest_vector().size); }
 
 BENCHMARK(BM_DecodeMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeMixedCorpus64MiB_ScalarLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLargestVector)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyLargestVector)->Unit(benchmark::kMicrosecond);
