@@ -125,17 +125,28 @@ void copy(benchmark::State& state, std::size_t size) {
 }
 
 void BM_DecodeMixedCorpus64MiB(benchmark::State& state) { decode(state, mixed_stream()); }
-// The same with the vector loop switched off: the lane-by-lane loop of processors without it.
-void BM_DecodeMixedCorpus64MiB_ScalarLoop(benchmark::State& state) {
-  const bool previous = gdeflate::set_vector_passes(false);
+// The same with the vector loop limited: what processors with only AVX2, or neither, get.
+void decode_limited(benchmark::State& state, gdeflate::VectorLoop loop) {
+  if (gdeflate::best_vector_loop() < loop) {
+    state.SkipWithError("this processor cannot run this loop");
+    return;
+  }
+  const auto previous = gdeflate::limit_vector_loop(loop);
   decode(state, mixed_stream());
-  gdeflate::set_vector_passes(previous);
+  gdeflate::limit_vector_loop(previous);
+}
+void BM_DecodeMixedCorpus64MiB_Avx2Loop(benchmark::State& state) {
+  decode_limited(state, gdeflate::VectorLoop::Avx2);
+}
+void BM_DecodeMixedCorpus64MiB_ScalarLoop(benchmark::State& state) {
+  decode_limited(state, gdeflate::VectorLoop::None);
 }
 void BM_MemcpyMixedCorpus64MiB(benchmark::State& state) { copy(state, mixed_stream().size); }
 void BM_DecodeLargestVector(benchmark::State& state) { decode(state, largest_vector()); }
 void BM_MemcpyLargestVector(benchmark::State& state) { copy(state, largest_vector().size); }
 
 BENCHMARK(BM_DecodeMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeMixedCorpus64MiB_Avx2Loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMixedCorpus64MiB_ScalarLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeLargestVector)->Unit(benchmark::kMicrosecond);

@@ -65,8 +65,8 @@ constexpr auto BYTE_REVERSAL = make_byte_reversal();
 
 // The low `length` bits (1 to 16) of `code` in reverse order.
 inline std::uint32_t reverse_bits(std::uint32_t code, unsigned length) {
-  const std::uint32_t r16 = std::uint32_t{BYTE_REVERSAL[code & 0xFF]} << 8 |
-                            BYTE_REVERSAL[(code >> 8) & 0xFF];
+  const std::uint32_t r16 =
+      std::uint32_t{BYTE_REVERSAL[code & 0xFF]} << 8 | BYTE_REVERSAL[(code >> 8) & 0xFF];
   return r16 >> (16 - length);
 }
 

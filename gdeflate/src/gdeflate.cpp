@@ -9,11 +9,11 @@
 #include "lanes.h"
 #include "vector_passes.h"
 
-using gdeflate::LANES;
-using gdeflate::Lane;
-using gdeflate::LITERAL_FLAG;
 using gdeflate::copy_match;
 using gdeflate::copy_match_in;
+using gdeflate::Lane;
+using gdeflate::LANES;
+using gdeflate::LITERAL_FLAG;
 using gdeflate::load_le32;
 using gdeflate::OFFSET_TABLE_START;
 using gdeflate::SUBTABLE_FLAG;
@@ -77,7 +77,8 @@ inline std::uint32_t decode(Lane& lane, const std::uint32_t* table, unsigned tab
 // The deferred half of a match: decodes its distance from the lane and makes the copy.
 inline bool finish_match(Lane& lane, const std::uint32_t* offset_table, std::uint8_t* out) {
   const std::uint32_t entry = decode(lane, offset_table, gdeflate::OFFSET_TABLE_BITS);
-  const std::uint32_t distance = gdeflate::entry_base(entry) + take(lane, gdeflate::entry_extra(entry));
+  const std::uint32_t distance =
+      gdeflate::entry_base(entry) + take(lane, gdeflate::entry_extra(entry));
   if (distance > lane.match_position) return false;
   copy_match(out + lane.match_position, distance, lane.match_length);
   lane.match_length = 0;
@@ -91,9 +92,9 @@ bool load_static_codes(Decompressor* d) {
   for (unsigned s = 256; s < 280; ++s) len[s] = 7;
   for (unsigned s = 280; s < 288; ++s) len[s] = 8;
   for (unsigned s = 0; s < 32; ++s) len[288 + s] = 5;
-  if (!gdeflate::build_decode_table((d->tables + OFFSET_TABLE_START), len + 288, 32, gdeflate::OFFSET_VALUES.data(),
-                                    gdeflate::OFFSET_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
-                                    d->sorted) ||
+  if (!gdeflate::build_decode_table((d->tables + OFFSET_TABLE_START), len + 288, 32,
+                                    gdeflate::OFFSET_VALUES.data(), gdeflate::OFFSET_TABLE_BITS,
+                                    gdeflate::MAX_CODEWORD_LENGTH, d->sorted) ||
       !gdeflate::build_decode_table(d->tables, len, 288, gdeflate::LITLEN_VALUES.data(),
                                     gdeflate::LITLEN_TABLE_BITS, gdeflate::MAX_CODEWORD_LENGTH,
                                     d->sorted)) {
@@ -162,12 +163,12 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   return GDEFLATE_SUCCESS;
 }
 
-// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. Whole passes (32
-// turns from lane 0) go to the vector loop where the processor has one; it stops before a pass
-// it cannot finish exactly (the end of the block, a bad distance, too little input or room),
-// and this loop then makes at least that pass turn by turn. The loop keeps few values live
-// (input and output as pointers, the lane by its index, each lane's bits and count in locals)
-// so that they all stay in registers.
+// Decodes the symbols of one Huffman block, then its 32 end-of-block turns. From lane 0 on,
+// turns go to a vector loop where the processor has one; it stops before a step it cannot
+// finish exactly (the end of the block, a bad distance, too little input or room), and this
+// loop then makes at least the next turn itself. The loop keeps few values live (input and
+// output as pointers, the lane by its index, each lane's bits and count in locals) so that they
+// all stay in registers.
 DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restrict lanes,
                                 PageInput& page, std::uint8_t* __restrict out, std::size_t& out_pos,
                                 std::size_t space) {
@@ -175,12 +176,14 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
   const std::uint8_t* const in_end = page.data + page.size;
   std::uint8_t* op = out + out_pos;
   std::uint8_t* const out_end = out + space;
-  const bool vector_passes = gdeflate::vector_passes_enabled() && space <= gdeflate::VECTOR_SPACE_LIMIT;
+  const gdeflate::VectorLoop vector =
+      space <= gdeflate::VECTOR_SPACE_LIMIT ? gdeflate::vector_loop() : gdeflate::VectorLoop::None;
   unsigned lane_index = 0;
   DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
-    if (lane_index == 0 && vector_passes) {
-      gdeflate::decode_passes_vector(d->tables, lanes, in_ptr, in_end, out, op, out_end);
+    if (lane_index == 0 && vector != gdeflate::VectorLoop::None) {
+      lane_index = gdeflate::decode_passes_vector(vector, d->tables, lanes, in_ptr, in_end, out, op,
+                                                  out_end);
     }
     Lane* const lane = lanes + lane_index;
     std::uint64_t bits = lane->bits;

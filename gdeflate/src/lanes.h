@@ -104,8 +104,8 @@ inline void copy_match(std::uint8_t* dst, std::size_t distance, std::uint32_t le
 }
 
 // Bytes 0 to 15 of this table from 16 - n on: n bytes of 0xFF, then zeros.
-constexpr std::uint8_t BLEND_MASKS[32] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+constexpr std::uint8_t BLEND_MASKS[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 // copy_match for the symbol loop, where the output's end is known. A short match that does not
 // overlap its source and has 16 bytes of output from its start is written as one 16-byte

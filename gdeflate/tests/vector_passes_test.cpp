@@ -1,5 +1,7 @@
-// The vector symbol loop against the scalar one: every page, whole, damaged or given too little
-// room, must decode to the same result and bytes with the vector loop switched on and off.
+// The vector symbol loops against the scalar one: every page, whole, damaged or given too little
+// room, must decode to the same result and bytes with each vector loop and without.
+
+#include "vector_passes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +14,23 @@
 #include "gdeflate/gdeflate.h"
 #include "gdeflate_encoder.h"
 #include "vantor/testing/test_output.h"
-#include "vector_passes.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Sets the vector loop for the scope of a test step and restores it afterwards.
-class VectorLoop {
+using gdeflate::VectorLoop;
+
+// Limits the vector loop for the scope of a test step and restores the limit afterwards.
+class LoopLimit {
  public:
-  explicit VectorLoop(bool on) : previous_(gdeflate::set_vector_passes(on)) {}
-  ~VectorLoop() { gdeflate::set_vector_passes(previous_); }
-  VectorLoop(const VectorLoop&) = delete;
-  VectorLoop& operator=(const VectorLoop&) = delete;
+  explicit LoopLimit(VectorLoop loop) : previous_(gdeflate::limit_vector_loop(loop)) {}
+  ~LoopLimit() { gdeflate::limit_vector_loop(previous_); }
+  LoopLimit(const LoopLimit&) = delete;
+  LoopLimit& operator=(const LoopLimit&) = delete;
 
  private:
-  bool previous_;
+  VectorLoop previous_;
 };
 
 struct Outcome {
@@ -39,8 +42,9 @@ struct Outcome {
 
 // Decodes each page with `space` bytes of room (0: 65536), all with one decompressor so that
 // static tables carry over as in a real stream.
-std::vector<Outcome> decode_pages(const std::vector<Bytes>& pages, std::size_t space, bool vector) {
-  const VectorLoop loop(vector);
+std::vector<Outcome> decode_pages(const std::vector<Bytes>& pages, std::size_t space,
+                                  VectorLoop loop) {
+  const LoopLimit limit(loop);
   Decompressor* d = gdeflate_alloc_decompressor();
   std::vector<Outcome> outcomes;
   for (const Bytes& page : pages) {
@@ -56,10 +60,10 @@ std::vector<Outcome> decode_pages(const std::vector<Bytes>& pages, std::size_t s
   return outcomes;
 }
 
-void expect_same_both_ways(const std::vector<Bytes>& pages, std::size_t space,
+void expect_same_both_ways(const std::vector<Bytes>& pages, std::size_t space, VectorLoop loop,
                            const std::string& label) {
-  const auto scalar = decode_pages(pages, space, false);
-  const auto vector = decode_pages(pages, space, true);
+  const auto scalar = decode_pages(pages, space, VectorLoop::None);
+  const auto vector = decode_pages(pages, space, loop);
   ASSERT_EQ(scalar.size(), vector.size());
   for (std::size_t i = 0; i < scalar.size(); ++i) {
     ASSERT_EQ(vector[i].result, scalar[i].result) << label << " page " << i;
@@ -101,7 +105,8 @@ Bytes mixed_content(std::size_t size, std::uint32_t seed) {
         b.insert(b.end(), n, static_cast<std::uint8_t>(rng()));
         break;
       case 3:
-        for (std::size_t k = 0; k < n; ++k) b.push_back(static_cast<std::uint8_t>(k % 7 + rng() % 2));
+        for (std::size_t k = 0; k < n; ++k)
+          b.push_back(static_cast<std::uint8_t>(k % 7 + rng() % 2));
         break;
       default:
         if (b.size() > 5000) {  // a far repeat
@@ -127,10 +132,9 @@ std::vector<std::pair<std::string, Bytes>> encoder_streams() {
       options.block_bytes = block_bytes;
       options.store_incompressible = true;
       const Bytes data = mixed_content(150000, seed++);
-      streams.emplace_back(
-          (kind == gdeflate_test::BlockKind::Dynamic ? "dynamic_" : "static_") +
-              std::to_string(block_bytes),
-          gdeflate_test::encode_tile_stream(data, options));
+      streams.emplace_back((kind == gdeflate_test::BlockKind::Dynamic ? "dynamic_" : "static_") +
+                               std::to_string(block_bytes),
+                           gdeflate_test::encode_tile_stream(data, options));
     }
   }
   return streams;
@@ -146,16 +150,16 @@ std::vector<std::pair<std::string, Bytes>> reference_streams() {
   return streams;
 }
 
-class VectorPasses : public ::testing::Test {
+class VectorPasses : public ::testing::TestWithParam<VectorLoop> {
  protected:
   void SetUp() override {
-    if (!gdeflate::vector_passes_enabled()) {
-      GTEST_SKIP() << "this processor has no vector loop; the scalar loop is all there is";
+    if (gdeflate::best_vector_loop() < GetParam()) {
+      GTEST_SKIP() << "this processor cannot run this loop";
     }
   }
 };
 
-TEST_F(VectorPasses, WholePagesDecodeAlikeWithEnoughAndTooLittleRoom) {
+TEST_P(VectorPasses, WholePagesDecodeAlikeWithEnoughAndTooLittleRoom) {
   auto streams = reference_streams();
   for (auto& s : encoder_streams()) streams.push_back(std::move(s));
   for (const auto& [name, stream] : streams) {
@@ -163,12 +167,12 @@ TEST_F(VectorPasses, WholePagesDecodeAlikeWithEnoughAndTooLittleRoom) {
     // Full room, then room that runs out at different places within the passes.
     for (std::size_t space : {std::size_t{0}, std::size_t{65535}, std::size_t{40001},
                               std::size_t{777}, std::size_t{33}}) {
-      expect_same_both_ways(pages, space, name + " space " + std::to_string(space));
+      expect_same_both_ways(pages, space, GetParam(), name + " space " + std::to_string(space));
     }
   }
 }
 
-TEST_F(VectorPasses, DamagedPagesFailAlike) {
+TEST_P(VectorPasses, DamagedPagesFailAlike) {
   std::mt19937 rng(99);
   auto streams = reference_streams();
   for (auto& s : encoder_streams()) streams.push_back(std::move(s));
@@ -186,11 +190,19 @@ TEST_F(VectorPasses, DamagedPagesFailAlike) {
             page[rng() % page.size()] ^= static_cast<std::uint8_t>(1 + rng() % 255);
           }
         }
-        expect_same_both_ways({page}, 0, name + " page " + std::to_string(p) + " variant " +
-                                             std::to_string(variant));
+        expect_same_both_ways(
+            {page}, 0, GetParam(),
+            name + " page " + std::to_string(p) + " variant " + std::to_string(variant));
       }
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, VectorPasses,
+                         ::testing::Values(VectorLoop::Avx2, VectorLoop::Avx512),
+                         [](const ::testing::TestParamInfo<VectorLoop>& p) {
+                           return p.param == VectorLoop::Avx2 ? std::string("avx2")
+                                                              : std::string("avx512");
+                         });
 
 }  // namespace
