@@ -2,6 +2,7 @@
 
 #include "gdeflate/gdeflate.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -176,14 +177,16 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
   const std::uint8_t* const in_end = page.data + page.size;
   std::uint8_t* op = out + out_pos;
   std::uint8_t* const out_end = out + space;
-  const gdeflate::VectorLoop vector =
-      space <= gdeflate::VECTOR_SPACE_LIMIT ? gdeflate::vector_loop() : gdeflate::VectorLoop::None;
+  const gdeflate::VectorLoop vector = gdeflate::vector_loop();
+  // The vector loop's positions are 32-bit: in a page with more room it stops at this end and
+  // leaves the rest to this loop.
+  std::uint8_t* const vector_out_end = out + std::min(space, gdeflate::VECTOR_SPACE_LIMIT);
   unsigned lane_index = 0;
   DecompressResult result = GDEFLATE_SUCCESS;
   for (;;) {
-    if (lane_index == 0 && vector != gdeflate::VectorLoop::None) {
+    if (lane_index == 0 && vector != gdeflate::VectorLoop::None && op < vector_out_end) {
       lane_index = gdeflate::decode_passes_vector(vector, d->tables, lanes, in_ptr, in_end, out, op,
-                                                  out_end);
+                                                  vector_out_end);
     }
     Lane* const lane = lanes + lane_index;
     std::uint64_t bits = lane->bits;

@@ -13,7 +13,7 @@
 
 namespace gdeflate {
 
-// Positions are 32-bit in the vector loops: they run only for pages with at most this much room.
+// Positions are 32-bit in the vector loops: they are given at most this much room.
 inline constexpr std::size_t VECTOR_SPACE_LIMIT = 0x7FFFFFFF;
 
 enum class VectorLoop : unsigned { None = 0, Avx2 = 1, Avx512 = 2 };
