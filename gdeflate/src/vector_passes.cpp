@@ -424,8 +424,10 @@ GDEFLATE_AVX2 inline bool group_avx2(const std::uint32_t* tables, LaneColumns& l
   b1 = _mm256_or_si256(b1, _mm256_permute2x128_si256(pairs_lo, pairs_hi, 0x31));
   count = _mm256_add_epi32(count, _mm256_and_si256(refill, _mm256_set1_epi32(32)));
 
-  // The group's output: literal bytes at their places, then the copies of the matches whose
-  // distances these turns decoded (their places come from earlier turns).
+  // The group's output: the copies of the matches whose distances these turns decoded (their
+  // places come from earlier turns), then the literal bytes. The copies go first: their 16-byte
+  // windows read the bytes after the match, and this group's literals would still be waiting
+  // in the store buffer.
   const __m256i place =
       _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(op_pos)), _mm256_sub_epi32(sum, advance));
   alignas(32) std::uint32_t values[8];
@@ -435,13 +437,13 @@ GDEFLATE_AVX2 inline bool group_avx2(const std::uint32_t* tables, LaneColumns& l
   _mm256_store_si256(reinterpret_cast<__m256i*>(places),
                      _mm256_blendv_epi8(position, place, literal));
   _mm256_store_si256(reinterpret_cast<__m256i*>(lengths), pending);
-  for (unsigned m = lane_bits8(literal); m != 0; m &= m - 1) {
-    const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
-    out[places[i]] = static_cast<std::uint8_t>(values[i]);
-  }
   for (unsigned m = lane_bits8(distance); m != 0; m &= m - 1) {
     const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
     copy_match_in(out + places[i], values[i], lengths[i], out + out_size);
+  }
+  for (unsigned m = lane_bits8(literal); m != 0; m &= m - 1) {
+    const unsigned i = static_cast<unsigned>(__builtin_ctz(m));
+    out[places[i]] = static_cast<std::uint8_t>(values[i]);
   }
 
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes.bits + first), b0);
