@@ -38,8 +38,6 @@ VectorLoop processor_vector_loop() {
   return VectorLoop::Avx2;
 }
 
-const VectorLoop processor_loop = processor_vector_loop();
-
 // The lanes' state, one array per field, for the vector registers.
 struct LaneColumns {
   alignas(64) std::uint64_t bits[LANES];
@@ -486,6 +484,7 @@ GDEFLATE_AVX2 unsigned groups_avx2(const std::uint32_t* tables, Lane* lanes,
 
 VectorLoop best_vector_loop() {
 #if GDEFLATE_HAVE_VECTOR_LOOPS
+  static const VectorLoop processor_loop = processor_vector_loop();  // also safe from static init
   return processor_loop;
 #else
   return VectorLoop::None;
