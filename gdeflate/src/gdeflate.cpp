@@ -63,23 +63,37 @@ struct PageInput {
   }
 };
 
-// Looks up the next symbol's entry and consumes its codeword (not its extra bits).
-inline std::uint32_t decode(Lane& lane, const std::uint32_t* table, unsigned table_bits) {
-  std::uint32_t entry = table[lane.bits & ((1u << table_bits) - 1)];
+// Decodes one symbol from a lane's bits (held in `bits` and `count`): looks up its entry,
+// following a subtable pointer, consumes its codeword and extra bits, and stores its value
+// (base plus extra bits) in `value`. Returns the entry.
+inline std::uint32_t decode_symbol(const std::uint32_t* table, unsigned table_bits,
+                                   std::uint64_t& bits, std::uint32_t& count,
+                                   std::uint32_t& value) {
+  std::uint32_t entry = table[bits & ((1u << table_bits) - 1)];
   if (entry & SUBTABLE_FLAG) {
-    consume(lane, gdeflate::entry_consume(entry));
-    entry = table[gdeflate::entry_base(entry) +
-                  (lane.bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
+    bits >>= gdeflate::entry_consume(entry);
+    count -= gdeflate::entry_consume(entry);
+    entry =
+        table[gdeflate::entry_base(entry) + (bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
   }
-  consume(lane, gdeflate::entry_consume(entry));
+  const unsigned codeword = gdeflate::entry_consume(entry);
+  const unsigned extra = gdeflate::entry_extra(entry);
+  bits >>= codeword;
+  value = gdeflate::entry_base(entry) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
+  bits >>= extra;
+  count -= codeword + extra;
   return entry;
+}
+
+inline std::uint32_t decode_symbol(Lane& lane, const std::uint32_t* table, unsigned table_bits) {
+  std::uint32_t value;
+  decode_symbol(table, table_bits, lane.bits, lane.count, value);
+  return value;
 }
 
 // The deferred half of a match: decodes its distance from the lane and makes the copy.
 inline bool finish_match(Lane& lane, const std::uint32_t* offset_table, std::uint8_t* out) {
-  const std::uint32_t entry = decode(lane, offset_table, gdeflate::OFFSET_TABLE_BITS);
-  const std::uint32_t distance =
-      gdeflate::entry_base(entry) + take(lane, gdeflate::entry_extra(entry));
+  const std::uint32_t distance = decode_symbol(lane, offset_table, gdeflate::OFFSET_TABLE_BITS);
   if (distance > lane.match_position) return false;
   copy_match(out + lane.match_position, distance, lane.match_length);
   lane.match_length = 0;
@@ -132,7 +146,7 @@ DecompressResult read_dynamic_codes(Decompressor* d, Lane* lanes, PageInput& in)
   while (n < total) {
     Lane& lane = lanes[current];
     const std::uint32_t symbol =
-        gdeflate::entry_base(decode(lane, d->precode_table, gdeflate::PRECODE_TABLE_BITS));
+        decode_symbol(lane, d->precode_table, gdeflate::PRECODE_TABLE_BITS);
     if (symbol < 16) {
       len[n++] = static_cast<std::uint8_t>(symbol);
     } else {
@@ -193,20 +207,9 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
     std::uint32_t count = lane->count;
     if (lane->match_length != 0) {
       // The deferred half of this lane's match: its distance, then the copy.
-      std::uint32_t entry = d->tables[OFFSET_TABLE_START + (bits & 0xFF)];
-      if (entry & SUBTABLE_FLAG) {
-        bits >>= gdeflate::entry_consume(entry);
-        count -= gdeflate::entry_consume(entry);
-        entry = d->tables[OFFSET_TABLE_START + gdeflate::entry_base(entry) +
-                          (bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
-      }
-      const unsigned codeword = gdeflate::entry_consume(entry);
-      const unsigned extra = gdeflate::entry_extra(entry);
-      bits >>= codeword;
-      const std::uint32_t distance =
-          gdeflate::entry_base(entry) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-      bits >>= extra;
-      count -= codeword + extra;
+      std::uint32_t distance;
+      decode_symbol(d->tables + OFFSET_TABLE_START, gdeflate::OFFSET_TABLE_BITS, bits, count,
+                    distance);
       if (distance > lane->match_position) {
         result = GDEFLATE_BAD_DATA;
         goto done;
@@ -214,20 +217,9 @@ DecompressResult decode_symbols(const Decompressor* __restrict d, Lane* __restri
       copy_match_in(out + lane->match_position, distance, lane->match_length, out_end);
       lane->match_length = 0;
     } else {
-      std::uint32_t entry = d->tables[bits & 0x3FF];
-      if (entry & SUBTABLE_FLAG) {
-        bits >>= gdeflate::entry_consume(entry);
-        count -= gdeflate::entry_consume(entry);
-        entry = d->tables[gdeflate::entry_base(entry) +
-                          (bits & ((1u << gdeflate::entry_extra(entry)) - 1))];
-      }
-      const unsigned codeword = gdeflate::entry_consume(entry);
-      const unsigned extra = gdeflate::entry_extra(entry);
-      bits >>= codeword;
-      const std::uint32_t value =
-          gdeflate::entry_base(entry) + static_cast<std::uint32_t>(bits & ((1u << extra) - 1));
-      bits >>= extra;
-      count -= codeword + extra;
+      std::uint32_t value;
+      const std::uint32_t entry =
+          decode_symbol(d->tables, gdeflate::LITLEN_TABLE_BITS, bits, count, value);
       // Literals and lengths share one path without a data-dependent branch: a literal
       // advances the output by one byte and leaves no match pending; a length advances it by
       // the match's length and leaves the match pending.
