@@ -1,8 +1,13 @@
 #include "vantor/core/buffered_writer.h"
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
+#include <random>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,8 +23,50 @@ Result<BufferedFileWriter> BufferedFileWriter::create(const std::filesystem::pat
   return BufferedFileWriter(fd, path);
 }
 
-BufferedFileWriter::BufferedFileWriter(int fd, std::filesystem::path path) noexcept
-    : fd_(fd), path_(std::move(path)), buffer_(new unsigned char[WRITER_BUFFER_SIZE]) {}
+namespace {
+
+// A file name for the temporary beside `target`, different on every call: the target's name
+// (cut so that the whole stays within the usual 255-byte limit), the process id, a counter and
+// a random word.
+std::filesystem::path temporary_name(const std::filesystem::path& target) {
+  static std::atomic<std::uint64_t> counter{0};
+  static const std::uint64_t salt = [] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device() ^
+           static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }();
+  std::string name = target.filename().native();
+  if (name.size() > 180) name.resize(180);
+  const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+  return target.parent_path() /
+         fmt::format(".{}.{}-{}-{:016x}.tmp", name, static_cast<long>(::getpid()), n, salt ^ (n * 0x9E3779B97F4A7C15ull));
+}
+
+}  // namespace
+
+Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::filesystem::path& target) {
+  if (!target.has_filename()) return fail(ErrorKind::InvalidArgument, 0, target.string());
+  for (int attempt = 0;; ++attempt) {
+    std::filesystem::path temporary = temporary_name(target);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return BufferedFileWriter(fd, target, std::move(temporary));
+    if (errno != EEXIST || attempt == 100) return fail_io(errno, target.string());
+  }
+}
+
+Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes) {
+  auto writer = BufferedFileWriter::create_replacing(target);
+  if (!writer) return std::unexpected(std::move(writer.error()));
+  writer->write(bytes);
+  return writer->finish();
+}
+
+BufferedFileWriter::BufferedFileWriter(int fd, std::filesystem::path path,
+                                       std::filesystem::path temporary) noexcept
+    : fd_(fd),
+      path_(std::move(path)),
+      temporary_(std::move(temporary)),
+      buffer_(new unsigned char[WRITER_BUFFER_SIZE]) {}
 
 BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
@@ -28,24 +75,31 @@ BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
       used_(std::exchange(other.used_, 0)),
       flushed_(other.flushed_),
       path_(std::move(other.path_)),
+      temporary_(std::exchange(other.temporary_, {})),
       buffer_(std::move(other.buffer_)) {}
 
 BufferedFileWriter& BufferedFileWriter::operator=(BufferedFileWriter&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    discard();
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     finished_ = other.finished_;
     used_ = std::exchange(other.used_, 0);
     flushed_ = other.flushed_;
     path_ = std::move(other.path_);
+    temporary_ = std::exchange(other.temporary_, {});
     buffer_ = std::move(other.buffer_);
   }
   return *this;
 }
 
-BufferedFileWriter::~BufferedFileWriter() {
+BufferedFileWriter::~BufferedFileWriter() { discard(); }
+
+void BufferedFileWriter::discard() noexcept {
   if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }
 
 void BufferedFileWriter::write_all(const void* data, std::size_t size) {
@@ -100,10 +154,17 @@ Result<void> BufferedFileWriter::finish() {
     finished_ = true;
     if (fd_ >= 0) {
       if (error_ == 0) flush_buffer();
+      // A replacing writer's data must be on disk before the rename makes it the target's.
+      if (!temporary_.empty() && error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
       if (::close(fd_) != 0 && error_ == 0) error_ = errno;
       fd_ = -1;
     } else if (error_ == 0) {
       error_ = EBADF;
+    }
+    if (!temporary_.empty()) {
+      if (error_ == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) error_ = errno;
+      if (error_ != 0) ::unlink(temporary_.c_str());
+      temporary_.clear();
     }
   }
   if (error_ != 0) return fail_io(error_, path_.string());

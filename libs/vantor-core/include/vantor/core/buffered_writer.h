@@ -5,6 +5,13 @@
 // `finish` (the explicit final flush and close) returns it. A writer that is destroyed without
 // `finish` closes its file and drops unflushed bytes: call `finish` to learn whether the file is
 // whole. Limits: one writer per thread; sizes are 64-bit.
+//
+// A replacing writer (`create_replacing`) never leaves its target cut short: it writes to a new
+// temporary file beside the target, and only a successful `finish` (flush, fsync, close) renames
+// that file over the target in one step. A failure at any point, or a writer dropped without
+// `finish`, removes the temporary and leaves whatever the target held before. The rename
+// replaces a symbolic link at the target rather than the file it points to; the new file gets
+// the same permissions a plain writer gives (0644 less the umask).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +31,9 @@ class BufferedFileWriter {
  public:
   // Creates (or truncates) `path` for writing; the error names the path.
   static Result<BufferedFileWriter> create(const std::filesystem::path& path);
+  // Starts replacing `target` (created if missing): writes go to a temporary file in the same
+  // folder, which `finish` renames over `target`. Errors name `target`.
+  static Result<BufferedFileWriter> create_replacing(const std::filesystem::path& target);
 
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&& other) noexcept;
@@ -57,12 +67,14 @@ class BufferedFileWriter {
   bool ok() const noexcept { return error_ == 0; }
 
   // Flushes the buffer and closes the file; returns the first failure of any write, the flush
-  // or the close. Calling it twice returns the same result.
+  // or the close. A replacing writer also syncs the file to disk and renames it over its target,
+  // or removes it on any failure. Calling it twice returns the same result.
   Result<void> finish();
 
  private:
-  BufferedFileWriter(int fd, std::filesystem::path path) noexcept;
+  BufferedFileWriter(int fd, std::filesystem::path path, std::filesystem::path temporary = {}) noexcept;
   void write_slow(const void* data, std::size_t size);
+  void discard() noexcept;  // closes the file and removes an unfinished temporary
   void flush_buffer();
   void write_all(const void* data, std::size_t size);
 
@@ -71,8 +83,16 @@ class BufferedFileWriter {
   bool finished_ = false;
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
-  std::filesystem::path path_;
+  std::filesystem::path path_;       // the file the caller named (the target when replacing)
+  std::filesystem::path temporary_;  // the temporary being written while replacing, else empty
   std::unique_ptr<unsigned char[]> buffer_;
 };
+
+// Replaces the file at `target` with `bytes` as a replacing writer does: afterwards the file
+// holds either its old contents or all of `bytes`, never a part.
+Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes);
+inline Result<void> write_file_replacing(const std::filesystem::path& target, std::string_view text) {
+  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())));
+}
 
 }  // namespace vantor
