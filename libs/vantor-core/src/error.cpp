@@ -18,6 +18,7 @@ std::string_view error_kind_name(ErrorKind kind) noexcept {
     case ErrorKind::TooLarge: return "too large";
     case ErrorKind::OutOfMemory: return "out of memory";
     case ErrorKind::InvalidArgument: return "invalid argument";
+    case ErrorKind::Unavailable: return "not available";
   }
   return "unknown error";
 }
@@ -26,7 +27,7 @@ std::string Error::message() const {
   std::string out(error_kind_name(kind));
   if (kind == ErrorKind::Io) {
     if (os_error != 0) fmt::format_to(std::back_inserter(out), ": {}", std::strerror(os_error));
-  } else if (kind != ErrorKind::MissingMember) {
+  } else if (kind != ErrorKind::MissingMember && kind != ErrorKind::Unavailable) {
     fmt::format_to(std::back_inserter(out), " ({})", value);
   }
   if (!context.empty()) fmt::format_to(std::back_inserter(out), " [{}]", context);

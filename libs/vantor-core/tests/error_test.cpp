@@ -15,6 +15,8 @@ TEST(Error, MessageCarriesKindValueAndContext) {
   auto r = fail(ErrorKind::BadHeader, 7);
   EXPECT_EQ(r.error().kind, ErrorKind::BadHeader);
   EXPECT_EQ(r.error().value, 7u);
+  Error missing{ErrorKind::Unavailable, 0, 0, "HOME"};
+  EXPECT_EQ(missing.message(), "not available [HOME]");
 }
 
 TEST(Hash, Xxh3KnownValues) {

@@ -23,6 +23,8 @@ enum class ErrorKind : std::uint8_t {
   TooLarge,           // a size does not fit the format's field or the address space; `value` is it
   OutOfMemory,        // an allocation failed; `value` is the requested byte count
   InvalidArgument,    // a caller passed a value outside the contract; `value` is it
+  Unavailable,        // the system does not offer what was asked (an unset folder variable, a
+                      // missing helper program); `context` names it
 };
 
 // The kind's name as shown in messages ("I/O error", "unexpected end of data", ...).
