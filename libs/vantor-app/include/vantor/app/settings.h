@@ -1,7 +1,7 @@
 #pragma once
 // The program's one persisted record: which asset kinds a load reads, which formats an export
 // writes, image and material handling, the output folder, the preview's behaviour and the last
-// loaded files.
+// loaded files; its JSON file in the configuration folder; the default output folder.
 //
 // Copies are deep (`Settings` owns its texts and its list); a job works on its own copy. Flag
 // words keep every bit they are given: bits without a name are stored and written back.
@@ -11,8 +11,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "vantor/core/error.h"
 #include "vantor/core/shared_types.h"
 #include "vantor/texture/image_format.h"
 
@@ -84,5 +86,51 @@ std::vector<std::uint8_t> flags_to_indices(std::uint32_t model_settings);
 // Sets `last_files` to the paths as UTF-8 text in order (none gives none); bytes that do not
 // form a valid character become U+FFFD.
 void set_last_files(Settings& settings, std::optional<std::span<const std::filesystem::path>> files);
+
+// --- the settings file ---
+//
+// One JSON object (RFC 8259, UTF-8) with the record's 18 keys in field order, written compactly.
+// Reading is strict: one object and nothing after it but white space (a byte-order mark is not
+// white space); whole-number fields are integer literals from 0 to 4294967295; enumerations are
+// their exact names; unknown keys are skipped whatever their value; a repeated key replaces the
+// earlier value; only `output_directory`, `custom_scale` and `last_files` may be missing. Texts
+// must be UTF-8. Writing turns a custom scale that is not finite into null, and ill-formed UTF-8
+// in a text into U+FFFD, so that everything written reads back.
+
+// The record in `text`, or none when the text breaks any rule of the file.
+std::optional<Settings> settings_from_json(std::string_view text);
+
+// The compact JSON text of `settings` (no white space, no final line break).
+std::string settings_to_json(const Settings& settings);
+
+// The configuration folder under the user's roaming application-data folder `roaming`
+// (roaming/Marrowgate/Toolhaven/config), or "./" when that folder is unknown (none).
+std::filesystem::path config_dir_under(const std::optional<std::filesystem::path>& roaming);
+
+// The configuration folder for the current environment (the roaming folder looked up now).
+std::filesystem::path compute_config_dir();
+
+// The configuration folder of this process, `compute_config_dir` on the first call (from any thread) and the
+// same afterwards; never fails ("./" when the roaming folder cannot be found).
+const std::filesystem::path& config_dir();
+
+// The folder "exported_files" beside the executable at `executable`, or "./exported_files" when
+// that path is unknown (none) or has no parent.
+std::filesystem::path output_directory_beside(const std::optional<std::filesystem::path>& executable);
+
+// The default export folder of this process ("exported_files" beside the running executable),
+// computed on the first call (from any thread) and the same afterwards.
+const std::filesystem::path& default_output_directory();
+
+// The settings file in `folder` for the program `app_name`: its name lower-cased (full Unicode)
+// with the extension "dat" ("talvex" gives folder/talvex.dat).
+std::filesystem::path settings_file_path(const std::filesystem::path& folder, std::string_view app_name);
+
+// The record in the settings file at `path`; none when the file is missing, unreadable or invalid.
+std::optional<Settings> read_settings_file(const std::filesystem::path& path);
+
+// Writes `settings` to the file at `path`, creating its missing folders. The file is replaced in
+// one step: on any failure it keeps its previous contents.
+Result<void> save_settings_file(const std::filesystem::path& path, const Settings& settings);
 
 }  // namespace vantor::app

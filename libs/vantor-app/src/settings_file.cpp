@@ -1,0 +1,102 @@
+// The settings file on disk, the configuration folder and the default export folder.
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "vantor/app/settings.h"
+#include "vantor/core/buffered_writer.h"
+
+namespace vantor::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The user's roaming application-data folder: XDG_CONFIG_HOME when it is set to an absolute path,
+// else $HOME/.config; none when neither is usable.
+std::optional<fs::path> roaming_app_data_folder() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    return fs::path(xdg);
+  }
+  if (const char* home = std::getenv("HOME"); home && *home && fs::path(home).is_absolute()) {
+    return fs::path(home) / ".config";
+  }
+  return std::nullopt;
+}
+
+// The path of the running executable, none when it cannot be had.
+std::optional<fs::path> executable_path() {
+  std::error_code error;
+  fs::path path = fs::read_symlink("/proc/self/exe", error);
+  if (error || path.empty()) return std::nullopt;
+  return path;
+}
+
+}  // namespace
+
+fs::path config_dir_under(const std::optional<fs::path>& roaming) {
+  if (!roaming) return fs::path("./");
+  return *roaming / "Marrowgate" / "Toolhaven" / "config";
+}
+
+fs::path compute_config_dir() { return config_dir_under(roaming_app_data_folder()); }
+
+const fs::path& config_dir() {
+  static const fs::path dir = compute_config_dir();
+  return dir;
+}
+
+fs::path output_directory_beside(const std::optional<fs::path>& executable) {
+  fs::path folder = executable && executable->has_parent_path() ? executable->parent_path() : fs::path("./");
+  return folder / "exported_files";
+}
+
+const fs::path& default_output_directory() {
+  static const fs::path dir = output_directory_beside(executable_path());
+  return dir;
+}
+
+fs::path settings_file_path(const fs::path& folder, std::string_view app_name) {
+  std::string lower;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(app_name.data(), static_cast<std::int32_t>(app_name.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lower);
+  return folder / (lower + ".dat");
+}
+
+std::optional<Settings> read_settings_file(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {  // unreadable (also a folder)
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return settings_from_json(text);
+}
+
+Result<void> save_settings_file(const fs::path& path, const Settings& settings) {
+  const std::string text = settings_to_json(settings);
+  if (path.has_parent_path()) {
+    std::error_code ignored;  // a folder that cannot be made fails the write below
+    fs::create_directories(path.parent_path(), ignored);
+  }
+  return write_file_replacing(path, text);
+}
+
+}  // namespace vantor::app

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantor/app/settings.h"
+#include "vantor/core/buffered_writer.h"
+#include "vantor/testing/test_output.h"
+
+namespace vantor::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets (or unsets, with none) an environment variable for the life of the guard.
+class EnvironmentGuard {
+ public:
+  EnvironmentGuard(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~EnvironmentGuard() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  EnvironmentGuard(const EnvironmentGuard&) = delete;
+  EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string read_text(const fs::path& path) {
+  auto bytes = testing::read_file(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(SettingsFile, ConfigDirUnderTheRoamingFolderOrTheCurrentFolder) {
+  EXPECT_EQ(config_dir_under(fs::path("/home/u/.config")), fs::path("/home/u/.config/Marrowgate/Toolhaven/config"));
+  EXPECT_EQ(config_dir_under(std::nullopt), fs::path("./"));
+  EXPECT_EQ(settings_file_path(config_dir_under(std::nullopt), "talvex"), fs::path("./talvex.dat"));
+}
+
+TEST(SettingsFile, ConfigDirFollowsXdgConfigHomeThenHome) {
+  const auto dir = testing::test_output_dir();
+  {
+    EnvironmentGuard xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
+    EnvironmentGuard home("HOME", (dir / "home").string());
+    EXPECT_EQ(compute_config_dir(), dir / "xdg" / "Marrowgate" / "Toolhaven" / "config");
+
+    // A save creates the folders and the file lands where the next start reads it.
+    Settings s;
+    s.far_clip = 123456;
+    const fs::path file = settings_file_path(compute_config_dir(), "talvex");
+    ASSERT_TRUE(save_settings_file(file, s));
+    EXPECT_TRUE(fs::is_regular_file(dir / "xdg/Marrowgate/Toolhaven/config/talvex.dat"));
+    EXPECT_EQ(read_settings_file(file), std::optional<Settings>(s));
+  }
+  {
+    EnvironmentGuard xdg("XDG_CONFIG_HOME", "relative/xdg");  // not absolute: not used
+    EnvironmentGuard home("HOME", (dir / "home").string());
+    EXPECT_EQ(compute_config_dir(), dir / "home" / ".config" / "Marrowgate" / "Toolhaven" / "config");
+  }
+  {
+    EnvironmentGuard xdg("XDG_CONFIG_HOME", "");
+    EnvironmentGuard home("HOME", (dir / "home").string());
+    EXPECT_EQ(compute_config_dir(), dir / "home" / ".config" / "Marrowgate" / "Toolhaven" / "config");
+  }
+  {
+    EnvironmentGuard xdg("XDG_CONFIG_HOME", std::nullopt);
+    EnvironmentGuard home("HOME", std::nullopt);
+    EXPECT_EQ(compute_config_dir(), fs::path("./"));
+  }
+}
+
+TEST(SettingsFile, ProcessWideFoldersAreComputedOnceAndKept) {
+  const fs::path first = config_dir();
+  {
+    EnvironmentGuard xdg("XDG_CONFIG_HOME", "/somewhere/else");
+    EXPECT_EQ(config_dir(), first);
+    EXPECT_EQ(&config_dir(), &config_dir());
+  }
+  // The test program lies in the build tree: the export folder is beside it.
+  const fs::path out = default_output_directory();
+  EXPECT_EQ(out.filename(), "exported_files");
+  EXPECT_TRUE(fs::exists(out.parent_path() / "vantor-app-tests")) << out;
+}
+
+TEST(SettingsFile, OutputDirectoryBesideTheExecutable) {
+  EXPECT_EQ(output_directory_beside(fs::path("/opt/talvex/talvex")), fs::path("/opt/talvex/exported_files"));
+  EXPECT_EQ(output_directory_beside(fs::path("talvex")), fs::path("./exported_files"));  // no parent
+  EXPECT_EQ(output_directory_beside(std::nullopt), fs::path("./exported_files"));
+}
+
+TEST(SettingsFile, FileNameIsTheLowerCasedProgramName) {
+  EXPECT_EQ(settings_file_path("/c", "talvex"), fs::path("/c/talvex.dat"));
+  EXPECT_EQ(settings_file_path("/c", "TalVex"), fs::path("/c/talvex.dat"));
+  EXPECT_EQ(settings_file_path("/c", "\xC3\x84\xC3\x96\xC3\x9C"), fs::path("/c/\xC3\xA4\xC3\xB6\xC3\xBC.dat"));
+  // Full lower-casing: U+0130 becomes i and a combining dot above.
+  EXPECT_EQ(settings_file_path("/c", "\xC4\xB0x"), fs::path("/c/i\xCC\x87x.dat"));
+}
+
+TEST(SettingsFile, ReadingFailsQuietlyForMissingUnreadableOrInvalidFiles) {
+  const auto dir = testing::test_output_dir();
+  EXPECT_FALSE(read_settings_file(dir / "missing.dat"));
+  EXPECT_FALSE(read_settings_file(dir));  // a folder
+  ASSERT_TRUE(save_settings_file(dir / "ok.dat", Settings{}));
+  EXPECT_EQ(read_settings_file(dir / "ok.dat"), std::optional<Settings>(Settings{}));
+  const std::string text = read_text(dir / "ok.dat");
+  ASSERT_TRUE(write_file_replacing(dir / "bom.dat", "\xEF\xBB\xBF" + text));
+  EXPECT_FALSE(read_settings_file(dir / "bom.dat"));
+  ASSERT_TRUE(write_file_replacing(dir / "empty.dat", std::string_view{}));
+  EXPECT_FALSE(read_settings_file(dir / "empty.dat"));
+}
+
+TEST(SettingsFile, SavingReplacesTheFileWholeAndLeavesNothingElse) {
+  const auto dir = testing::test_output_dir();
+  const fs::path file = dir / "cfg" / "talvex.dat";
+  Settings big;
+  big.last_files = std::vector<std::string>(200, std::string(100, 'p'));
+  ASSERT_TRUE(save_settings_file(file, big));
+  ASSERT_TRUE(save_settings_file(file, Settings{}));
+  EXPECT_EQ(read_text(file), settings_to_json(Settings{}));
+  std::vector<fs::path> entries{fs::directory_iterator(dir / "cfg"), fs::directory_iterator()};
+  EXPECT_EQ(entries, std::vector<fs::path>{file});
+}
+
+TEST(SettingsFile, SavingWhereNoFolderCanBeMadeFailsAndWritesNothing) {
+  const auto dir = testing::test_output_dir();
+  ASSERT_TRUE(write_file_replacing(dir / "plain_file", std::string_view("x")));
+  const auto r = save_settings_file(dir / "plain_file" / "cfg" / "talvex.dat", Settings{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrorKind::Io);
+  EXPECT_EQ(read_text(dir / "plain_file"), "x");
+}
+
+}  // namespace
+}  // namespace vantor::app
