@@ -1,7 +1,6 @@
 // The settings file on disk, the configuration folder and the default export folder.
 
 #include <cerrno>
-#include <cstdlib>
 #include <system_error>
 
 #include <fcntl.h>
@@ -12,41 +11,21 @@
 
 #include "vantor/app/settings.h"
 #include "vantor/core/buffered_writer.h"
+#include "vantor/platform/folders.h"
 
 namespace vantor::app {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// The user's roaming application-data folder: XDG_CONFIG_HOME when it is set to an absolute path,
-// else $HOME/.config; none when neither is usable.
-std::optional<fs::path> roaming_app_data_folder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
-    return fs::path(xdg);
-  }
-  if (const char* home = std::getenv("HOME"); home && *home && fs::path(home).is_absolute()) {
-    return fs::path(home) / ".config";
-  }
-  return std::nullopt;
-}
-
-// The path of the running executable, none when it cannot be had.
-std::optional<fs::path> executable_path() {
-  std::error_code error;
-  fs::path path = fs::read_symlink("/proc/self/exe", error);
-  if (error || path.empty()) return std::nullopt;
-  return path;
-}
-
-}  // namespace
 
 fs::path config_dir_under(const std::optional<fs::path>& roaming) {
   if (!roaming) return fs::path("./");
   return *roaming / "Marrowgate" / "Toolhaven" / "config";
 }
 
-fs::path compute_config_dir() { return config_dir_under(roaming_app_data_folder()); }
+fs::path compute_config_dir() {
+  auto roaming = platform::roaming_app_data_dir();
+  return config_dir_under(roaming ? std::optional<fs::path>(std::move(*roaming)) : std::nullopt);
+}
 
 const fs::path& config_dir() {
   static const fs::path dir = compute_config_dir();
@@ -59,7 +38,10 @@ fs::path output_directory_beside(const std::optional<fs::path>& executable) {
 }
 
 const fs::path& default_output_directory() {
-  static const fs::path dir = output_directory_beside(executable_path());
+  static const fs::path dir = [] {
+    auto executable = platform::executable_path();
+    return output_directory_beside(executable ? std::optional<fs::path>(std::move(*executable)) : std::nullopt);
+  }();
   return dir;
 }
 
