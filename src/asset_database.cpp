@@ -6,8 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include <vantor/core/unicode.h>
+
 #include "data_file.h"
-#include "utf8.h"
 
 namespace duskreaver {
 
@@ -29,7 +30,7 @@ class StringArea {
       const void* nul = std::memchr(begin, 0, area.size() - pos);
       if (nul == nullptr) return fail(ReaderError::unexpected_eof(area.size() - pos + 1, "string"));
       const std::string_view text(begin, static_cast<const char*>(nul) - begin);
-      if (!is_utf8(text)) return fail(ReaderError::invalid_text(pos, "string"));
+      if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(pos, "string"));
       starts_.push_back(pos);
       texts_.push_back(text);
       pos += text.size() + 1;

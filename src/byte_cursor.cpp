@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "utf8.h"
+#include <vantor/core/unicode.h>
 
 namespace duskreaver {
 
@@ -51,7 +51,7 @@ ReaderResult<std::string> read_prefixed_string(ByteCursor& cursor) {
   const std::uint64_t start = cursor.position;
   cursor.position += n;
   std::string_view text(reinterpret_cast<const char*>(cursor.data.data() + start), n - 1);
-  if (!is_utf8(text)) return fail(ReaderError::invalid_text(start));
+  if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(start));
   return std::string(text);
 }
 
@@ -66,7 +66,7 @@ ReaderResult<std::string> read_cstring(ByteCursor& cursor) {
   }
   const std::string_view text(begin, static_cast<const char*>(nul) - begin);
   cursor.position = start + text.size() + 1;
-  if (!is_utf8(text)) return fail(ReaderError::invalid_text(start));
+  if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(start));
   return std::string(text);
 }
 

@@ -1,6 +1,7 @@
 #include "resource_file.h"
 
 #include <vantor/core/path.h>
+#include <vantor/core/unicode.h>
 
 #include <charconv>
 #include <limits>
@@ -9,7 +10,6 @@
 #include "asset_database.h"
 #include "data_file.h"
 #include "tile_stream.h"
-#include "utf8.h"
 
 namespace duskreaver {
 
@@ -305,7 +305,7 @@ ReaderResult<std::vector<ResourceEntry>> read_index_file(
   auto bytes = read_whole_file(container->path);
   if (!bytes) return fail(std::move(bytes.error()));
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (!is_utf8(text)) return fail(ReaderError::invalid_text(0, container->path.string()));
+  if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(0, container->path.string()));
   return read_index_entries(text, container, database);
 }
 

@@ -4,33 +4,11 @@
 #include <new>
 #include <stdexcept>
 
-#include <unicode/locid.h>
-
-#include <unicode/unistr.h>
+#include "vantor/core/unicode.h"
 
 namespace vantor::cast {
 
-namespace {
-
-std::string lower_case(std::string_view name) {
-  bool ascii = true;
-  for (unsigned char c : name) ascii &= c < 0x80;
-  if (ascii) {
-    std::string out(name);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<std::int32_t>(name.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
-
-}  // namespace
-
-CastProperty::CastProperty(CastPropertyId type, std::string_view name) : type_(type), name_(lower_case(name)) {}
+CastProperty::CastProperty(CastPropertyId type, std::string_view name) : type_(type), name_(to_lower_case(name)) {}
 
 Result<void> CastProperty::reserve(std::size_t count) {
   try {

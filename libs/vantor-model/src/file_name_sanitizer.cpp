@@ -8,13 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "utf8.h"
+#include "vantor/core/unicode.h"
 
 namespace vantor::model {
 namespace {
-
-using detail::decode_utf8;
-using detail::is_unicode_white_space;
 
 constexpr bool is_forbidden_in_file_name(char32_t c) noexcept {
   switch (c) {
@@ -155,7 +152,7 @@ std::string capitalize_first(std::string_view text) {
   const auto c = decode_utf8(text, 0);
   const std::string_view first = text.substr(0, c.length);
   std::string out;
-  if (c.code_point == detail::INVALID_CHARACTER && first != "\xEF\xBF\xBD") {
+  if (c.code_point == INVALID_CHARACTER && first != "\xEF\xBF\xBD") {
     out.assign(first);  // not a character: nothing to upper-case
   } else {
     UErrorCode status = U_ZERO_ERROR;

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "utf8.h"
+#include "vantor/core/unicode.h"
 #include "vantor/model/file_name_sanitizer.h"
 
 namespace vantor::model {
@@ -113,7 +113,7 @@ std::string format_float_fixed6(float value) {
 std::string format_hex02(std::uint64_t value) { return fmt::format("{:02x}", value); }
 
 std::string sanitize_node_name(std::string_view name) {
-  std::string out = sanitize_file_name(detail::trim_unicode_white_space(name));
+  std::string out = sanitize_file_name(trim_unicode_white_space(name));
   for (char& c : out) {
     if (c == ' ') c = '_';
   }
@@ -122,11 +122,11 @@ std::string sanitize_node_name(std::string_view name) {
 }
 
 std::string sanitize_identifier(std::string_view name) {
-  const std::string_view trimmed = detail::trim_unicode_white_space(name);
+  const std::string_view trimmed = trim_unicode_white_space(name);
   std::string out;
   out.reserve(trimmed.size());
   for (std::size_t i = 0; i < trimmed.size();) {
-    const auto c = detail::decode_utf8(trimmed, i);
+    const auto c = decode_utf8(trimmed, i);
     const char first = trimmed[i];
     i += c.length;
     const bool keep = c.length == 1 && (first == '-' || is_ascii_digit(first) ||
@@ -137,7 +137,7 @@ std::string sanitize_identifier(std::string_view name) {
 }
 
 std::string sanitize_obj_name(std::string_view name) {
-  std::string out(detail::trim_unicode_white_space(name));
+  std::string out(trim_unicode_white_space(name));
   for (char& c : out) {
     if (c == '\n' || c == '\r' || c == '#') c = '_';
   }

@@ -8,6 +8,7 @@
 
 #include "model_file_type_fbx_nodes.h"
 #include "vantor/core/path.h"
+#include "vantor/core/unicode.h"
 #include "vantor/model/model_export_helpers.h"
 
 namespace vantor::model {
@@ -111,55 +112,6 @@ std::array<float, 16> fbx_matrix_inverse(const std::array<float, 16>& m) {
     for (int c = 0; c < 4; ++c) out[static_cast<std::size_t>(4 * r + c)] = cofactors[c][r] / det;
   return out;
 }
-
-namespace {
-
-// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD, one per maximal prefix of a
-// well-formed sequence (or per stray byte).
-std::string utf8_lossy(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char b0 = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (b0 < 0x80) {
-      length = 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      length = 3;
-      if (b0 == 0xE0) low = 0xA0;
-      if (b0 == 0xED) high = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      length = 4;
-      if (b0 == 0xF0) low = 0x90;
-      if (b0 == 0xF4) high = 0x8F;
-    }
-    if (length == 0) {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-      continue;
-    }
-    std::size_t good = 1;
-    while (good < length && i + good < text.size()) {
-      const unsigned char b = byte(i + good);
-      const bool fits = good == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
-      if (!fits) break;
-      ++good;
-    }
-    if (good == length) {
-      out.append(text.substr(i, length));
-    } else {
-      out.append("\xEF\xBF\xBD");
-    }
-    i += good;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string fbx_file_stem(std::string_view path) {
   // Trailing separators and "." components do not count; ".." has no stem.

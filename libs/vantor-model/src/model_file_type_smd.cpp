@@ -1,7 +1,7 @@
 #include "vantor/model/model_file_type_smd.h"
 
 #include "text_output.h"
-#include "utf8.h"
+#include "vantor/core/unicode.h"
 #include "vantor/core/path.h"
 #include "vantor/model/model_export_helpers.h"
 
@@ -14,7 +14,7 @@ using detail::TextOut;
 }  // namespace
 
 std::string smd_bone_name(std::string_view name) {
-  std::string out(detail::trim_unicode_white_space(name));
+  std::string out(trim_unicode_white_space(name));
   for (char& c : out) {
     switch (c) {
       case '\n': case '\r': case '"': case '*': case '/': case ':':

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "utf8.h"
+#include "vantor/core/unicode.h"
 #include "vantor/core/buffered_writer.h"
 #include "vantor/core/error.h"
 #include "vantor/model/model.h"
