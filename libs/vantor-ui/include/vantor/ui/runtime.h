@@ -411,16 +411,17 @@ class Runtime {
         ++it;
         continue;
       }
-      it->output.close();
+      // Stop first, so a stream that finds its output closed knows it was ended on purpose.
       it->thread.request_stop();
+      it->output.close();
       it = streams_.erase(it);
     }
   }
 
   void stop_streams() {
     for (auto& s : streams_) {
-      s.output.close();
       s.thread.request_stop();
+      s.output.close();
     }
     streams_.clear();
   }
