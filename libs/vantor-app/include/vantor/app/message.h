@@ -30,18 +30,11 @@
 #include "vantor/app/settings_page.h"
 #include "vantor/app/sort_request.h"
 #include "vantor/ui/event.h"
+#include "vantor/ui/image.h"
 #include "vantor/ui/window.h"
 #include "vantor/viewport/preview_controller.h"
 
 namespace vantor::app {
-
-// An RGBA picture (4 bytes per pixel, red first, rows top first) for the main window's header.
-struct HeaderImage {
-  std::vector<std::uint8_t> pixels;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const HeaderImage&, const HeaderImage&) = default;
-};
 
 // Messages of the splash window.
 struct SplashMessage {
@@ -58,8 +51,9 @@ struct SplashMessage {
 
 // The header above the asset table.
 struct HeaderMessage {
+  // The asset manager's header picture (RGBA), if it has one.
   struct SetImage {
-    std::optional<HeaderImage> image;
+    std::optional<ui::ImageHandle> image;
   };
   struct OpenDonate {};
   struct ToggleAbout {};

@@ -1,22 +1,18 @@
 #pragma once
-// Why the asset manager is asked to sort its columns: after a load, or a click on one column.
+// Why the asset manager is asked for the columns' sort states: after a load (no column), or a
+// click on one column's header.
 
 #include <cstdint>
-#include <variant>
 
 namespace vantor::app {
 
 struct SortRequest {
-  // After every successful load (no column).
-  struct AfterLoad {
-    friend bool operator==(const AfterLoad&, const AfterLoad&) = default;
-  };
-  // A click on the header of column `column`.
-  struct ColumnClicked {
-    std::uint64_t column = 0;
-    friend bool operator==(const ColumnClicked&, const ColumnClicked&) = default;
-  };
-  std::variant<AfterLoad, ColumnClicked> payload;
+  enum class Kind : std::uint8_t { AfterLoad, ColumnClicked };
+  Kind kind = Kind::AfterLoad;
+  std::uint64_t column = 0;  // the clicked column (ColumnClicked only)
+
+  static SortRequest after_load() { return {}; }
+  static SortRequest column_clicked(std::uint64_t column) { return {Kind::ColumnClicked, column}; }
   friend bool operator==(const SortRequest&, const SortRequest&) = default;
 };
 
