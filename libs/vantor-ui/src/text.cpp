@@ -197,10 +197,16 @@ std::shared_ptr<const TextLayout> TextEngine::layout(const TextRequest& request)
   return shaped;
 }
 
+std::shared_ptr<const TextLayout> TextEngine::layout_uncached(const TextRequest& request) {
+  TextRequest r = request;
+  if (r.wrapping != Wrapping::Word && !r.ellipsis) r.max_width = INFINITE;
+  return shape(r, resolve(request.font));
+}
+
 namespace {
 
 struct Shaped {
-  std::vector<TextLayout::Glyph> glyphs;  // x offsets only (pen kept apart)
+  std::vector<TextLayout::Glyph> glyphs;  // x offsets only (pen kept apart), clusters in the run
   std::vector<float> pen;                 // pen position before each glyph, plus the end
   std::vector<bool> space;                // the glyph's cluster starts with a space
 };
@@ -226,8 +232,9 @@ Shaped shape_run(hb_buffer_t* buf, hb_font_t* font, std::string_view text, float
   float pen = 0;
   for (unsigned i = 0; i < n; ++i) {
     s.pen.push_back(pen);
-    s.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.0f, -pos[i].y_offset / 64.0f});
     std::uint32_t c = info[i].cluster;
+    s.glyphs.push_back({info[i].codepoint, pos[i].x_offset / 64.0f, -pos[i].y_offset / 64.0f,
+                        pos[i].x_advance / 64.0f, c});
     s.space.push_back(c < text.size() && (text[c] == ' ' || text[c] == '\t'));
     pen += pos[i].x_advance / 64.0f;
   }
@@ -248,6 +255,8 @@ std::shared_ptr<TextLayout> TextEngine::shape(const TextRequest& r, const Face& 
   Shaped ellipsis;
   bool ellipsis_ready = false;
 
+  std::uint32_t para_start = 0;  // byte offset of the paragraph being laid out
+  std::uint32_t para_end = 0;
   auto emit = [&](const Shaped& s, std::size_t a, std::size_t b) {
     // Trailing spaces do not count towards the width.
     std::size_t e = b;
@@ -268,18 +277,21 @@ std::shared_ptr<TextLayout> TextEngine::shape(const TextRequest& r, const Face& 
       while (stop > a && s.space[stop - 1]) --stop;
       width = s.pen[stop] - base;
     }
+    auto cluster_at = [&](std::size_t i) { return i < s.glyphs.size() ? para_start + s.glyphs[i].cluster : para_end; };
     for (std::size_t i = a; i < stop; ++i) {
       const auto& g = s.glyphs[i];
-      line.glyphs.push_back({g.index, s.pen[i] - base + g.x, g.y});
+      line.glyphs.push_back({g.index, s.pen[i] - base + g.x, g.y, g.advance, para_start + g.cluster});
     }
     if (cut) {
       for (std::size_t i = 0; i < ellipsis.glyphs.size(); ++i) {
         const auto& g = ellipsis.glyphs[i];
-        line.glyphs.push_back({g.index, width + ellipsis.pen[i] + g.x, g.y});
+        line.glyphs.push_back({g.index, width + ellipsis.pen[i] + g.x, g.y, g.advance, cluster_at(stop)});
       }
       width += ellipsis.pen.back();
     }
     line.width = width;
+    line.start = cluster_at(a);
+    line.end = cluster_at(b);
     out->lines.push_back(std::move(line));
   };
 
@@ -288,6 +300,8 @@ std::shared_ptr<TextLayout> TextEngine::shape(const TextRequest& r, const Face& 
     std::size_t nl = rest.find('\n');
     std::string_view para = rest.substr(0, nl);
     if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
+    para_start = static_cast<std::uint32_t>(para.data() - r.content.data());
+    para_end = para_start + static_cast<std::uint32_t>(para.size());
     Shaped s = shape_run(library_->buffer, face.hb, para, r.size);
     std::size_t n = s.glyphs.size();
     std::size_t start = 0;

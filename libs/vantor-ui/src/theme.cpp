@@ -94,4 +94,73 @@ ScrollableStyle default_scrollable_style(const Theme& theme, const ScrollableSta
   return s;
 }
 
+TextInputStyle default_text_input_style(const Theme& theme, TextInputStatus status) {
+  const auto& e = theme.extended;
+  TextInputStyle s;
+  s.background = e.background.base.color;
+  s.border = {e.background.strong.color, 1, Radius::all(2)};
+  s.icon = e.background.weak.text;
+  s.placeholder = e.background.strong.color;
+  s.value = e.background.base.text;
+  s.selection = e.primary.weak.color;
+  if (status == TextInputStatus::Hovered) s.border.color = e.background.base.text;
+  if (status == TextInputStatus::Focused) s.border.color = e.primary.strong.color;
+  if (status == TextInputStatus::Disabled) {
+    s.background = e.background.weak.color;
+    s.value = s.placeholder;
+  }
+  return s;
+}
+
+PickListStyle default_pick_list_style(const Theme& theme, PickListStatus status) {
+  const auto& e = theme.extended;
+  PickListStyle s;
+  s.background = e.background.weak.color;
+  s.text_color = e.background.weak.text;
+  s.placeholder_color = e.background.strong.color;
+  s.handle_color = e.background.weak.text;
+  s.border = {e.background.strong.color, 1, Radius::all(2)};
+  if (status != PickListStatus::Active) s.border.color = e.primary.strong.color;
+  return s;
+}
+
+MenuStyle default_menu_style(const Theme& theme) {
+  const auto& e = theme.extended;
+  MenuStyle s;
+  s.background = e.background.weak.color;
+  s.border = {e.background.strong.color, 1, Radius::all(0)};
+  s.text_color = e.background.weak.text;
+  s.selected_text_color = e.primary.strong.text;
+  s.selected_background = e.primary.strong.color;
+  return s;
+}
+
+CheckboxStyle default_checkbox_style(const Theme& theme, CheckboxStatus status, bool checked) {
+  const auto& e = theme.extended;
+  CheckboxStyle s;
+  const auto& group = checked ? e.primary : e.background;
+  s.background = status == CheckboxStatus::Hovered ? group.strong.color : group.base.color;
+  s.icon_color = group.base.text;
+  s.border = {checked ? e.primary.strong.color : e.background.strong.color, 1, Radius::all(2)};
+  if (status == CheckboxStatus::Disabled) {
+    s.background = e.background.weak.color;
+    s.icon_color = e.background.strong.color;
+    s.text_color = e.background.strong.color;
+  }
+  return s;
+}
+
+SliderStyle default_slider_style(const Theme& theme, SliderStatus status) {
+  const auto& e = theme.extended;
+  SliderStyle s;
+  s.rail.before = e.primary.base.color;
+  s.rail.after = e.secondary.base.color;
+  s.rail.width = 4;
+  s.rail.border.radius = Radius::all(2);
+  s.handle.shape = SliderStyle::HandleShape::Circle;
+  s.handle.circle_radius = 7;
+  s.handle.background = status == SliderStatus::Active ? e.primary.base.color : e.primary.strong.color;
+  return s;
+}
+
 }  // namespace vantor::ui

@@ -1,9 +1,11 @@
 // Drawing helpers of the standard widgets that do not depend on the message type.
 
 #include <algorithm>
+#include <cmath>
 
 #include "vantor/ui/widget/container.h"
 #include "vantor/ui/widget/image.h"
+#include "vantor/ui/widget/mouse_area.h"
 #include "vantor/ui/widget/progress_bar.h"
 #include "vantor/ui/widget/rule.h"
 
@@ -48,6 +50,15 @@ void draw_progress_bar(Renderer& renderer, const ProgressBarStyle& style, Rectan
   Border border;
   border.radius = style.border.radius;
   renderer.fill_quad({bar, border, {}, false}, style.bar);
+}
+
+int ClickCount::press(Instant now, Point at, int max) {
+  bool follows = last && now - *last <= DOUBLE_CLICK_INTERVAL && std::abs(at.x - position.x) <= DOUBLE_CLICK_DISTANCE &&
+                 std::abs(at.y - position.y) <= DOUBLE_CLICK_DISTANCE;
+  count = follows && count < max ? count + 1 : 1;
+  last = now;
+  position = at;
+  return count;
 }
 
 Rectangle fit_image(Size image, Rectangle b, ContentFit fit) {

@@ -20,6 +20,14 @@ struct Msg {
 
 using E = Element<Msg>;
 
+// Names a parameterised case after its `name` field.
+struct CaseName {
+  template <class P>
+  std::string operator()(const ::testing::TestParamInfo<P>& param_info) const {
+    return std::string(param_info.param.name);
+  }
+};
+
 // A key press of a character key (or of a named key when `named` is given).
 inline Event key_press(const std::string& character, keyboard::Named named = keyboard::Named::None) {
   keyboard::KeyPressed k;
@@ -66,6 +74,86 @@ inline bool near(Rgba8 a, Rgba8 b, int tolerance = 2) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
          std::abs(a.a - b.a) <= tolerance;
 }
+
+// A zero-size widget that publishes "spy" for every key press no earlier widget captured.
+struct KeySpy final : Widget<Msg> {
+  Sizing size() const override { return {Length::fixed(0), Length::fixed(0)}; }
+  Node layout(Tree&, TextEngine&, const Limits&) override { return Node::with_size({0, 0}); }
+  void draw(const Tree&, Renderer&, const Theme&, const DrawStyle&, Layout, std::optional<Point>,
+            const Rectangle&) const override {}
+  void update(Tree&, const Event& event, Layout, std::optional<Point>, TextEngine&, Clipboard&, Shell<Msg>& shell,
+              const Rectangle&) override {
+    if (keyboard_event<keyboard::KeyPressed>(event) && !shell.is_event_captured()) shell.publish(Msg{"spy"});
+  }
+};
+
+// A one-window program over the headless backend whose view the test gives. Every message is
+// recorded; `on_update` may answer one with a task, and `run` carries out a task as if an update
+// had returned it.
+struct App {
+  HeadlessBackend backend;
+  WindowId window;
+  std::vector<Msg> received;
+  std::function<E()> view;
+  std::function<Task<Msg>(const Msg&)> on_update;
+  std::vector<Task<Msg>> pending;
+  std::unique_ptr<Runtime<Msg>> runtime;
+
+  explicit App(std::function<E()> v, Size size = {300, 200}) : view(std::move(v)) {
+    backend.save_frames(vantor::testing::test_output_dir());
+    Program<Msg> p;
+    p.boot = [this, size] {
+      WindowSettings s;
+      s.size = size;
+      auto [id, task] = window_action::open<Msg>(s);
+      window = id;
+      return std::move(task);
+    };
+    p.update = [this](Msg m) {
+      if (m.name == "\x01run") {
+        Task<Msg> t = std::move(pending.front());
+        pending.erase(pending.begin());
+        return t;
+      }
+      received.push_back(m);
+      return on_update ? on_update(received.back()) : Task<Msg>::none();
+    };
+    p.view = [this](WindowId) { return view(); };
+    p.subscription = [] {
+      return Subscription<Msg>::listen_with([](const Event& e, Status, WindowId) -> std::optional<Msg> {
+        if (window_event<window::Focused>(e)) return Msg{"\x01run"};
+        return std::nullopt;
+      });
+    };
+    runtime = std::make_unique<Runtime<Msg>>(backend, std::move(p));
+    EXPECT_TRUE(runtime->start().has_value());
+    runtime->run_until_idle();
+  }
+  void click(Point p) {
+    backend.click(window, p);
+    runtime->run_until_idle();
+  }
+  void send(Event e) {
+    backend.push(window, std::move(e));
+    runtime->run_until_idle();
+  }
+  void move_to(Point p) { send(mouse::Event(mouse::CursorMoved{p})); }
+  // Carries out `task` as an update's answer would be.
+  void run(Task<Msg> task) {
+    static const Event run_event{window::Event(window::Focused{})};
+    pending.push_back(std::move(task));
+    send(run_event);
+  }
+  // Rebuilds the view (after the test changed what it shows).
+  void refresh() { run(Task<Msg>::none()); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& m : received) out.push_back(m.name);
+    return out;
+  }
+  const Node& root() const { return *runtime->layout(window); }
+  const Renderer& frame() const { return *runtime->frame(window); }
+};
 
 inline Rgba8 rgba8(Color c) {
   auto q = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };

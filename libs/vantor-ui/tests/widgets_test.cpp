@@ -10,44 +10,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A one-window program over the headless backend whose view the test gives.
-struct App {
-  HeadlessBackend backend;
-  WindowId window;
-  std::vector<Msg> received;
-  std::function<E()> view;
-  std::unique_ptr<Runtime<Msg>> runtime;
-
-  explicit App(std::function<E()> v, Size size = {300, 200}) : view(std::move(v)) {
-    backend.save_frames(vantor::testing::test_output_dir());
-    Program<Msg> p;
-    p.boot = [this, size] {
-      WindowSettings s;
-      s.size = size;
-      auto [id, task] = window_action::open<Msg>(s);
-      window = id;
-      return std::move(task);
-    };
-    p.update = [this](Msg m) {
-      received.push_back(std::move(m));
-      return Task<Msg>::none();
-    };
-    p.view = [this](WindowId) { return view(); };
-    runtime = std::make_unique<Runtime<Msg>>(backend, std::move(p));
-    EXPECT_TRUE(runtime->start().has_value());
-    runtime->run_until_idle();
-  }
-  void click(Point p) {
-    backend.click(window, p);
-    runtime->run_until_idle();
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const auto& m : received) out.push_back(m.name);
-    return out;
-  }
-};
-
 ButtonStyle flat(const Theme&, ButtonStatus status) {
   ButtonStyle s;
   s.background = status == ButtonStatus::Hovered ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};

@@ -115,6 +115,27 @@ Task<M> operate(std::function<std::unique_ptr<Operation>()> make) {
   return Task<M>::action({typename Action<M>::Operate{std::move(make)}});
 }
 
+// Focuses the text input or editor `id` (every other one loses the focus).
+template <class M>
+Task<M> focus(WidgetId id) {
+  return operate<M>([id] { return operation::focus(id); });
+}
+// Selects the whole text of the text input `id`.
+template <class M>
+Task<M> select_all(WidgetId id) {
+  return operate<M>([id] { return operation::select_all(id); });
+}
+// Scrolls the scrollable `id` to `offset` (pixels from the content's top left).
+template <class M>
+Task<M> scroll_to(WidgetId id, AbsoluteOffset offset) {
+  return operate<M>([id, offset] { return operation::scroll_to(id, offset); });
+}
+// Scrolls the scrollable `id` by `delta` pixels, within its range.
+template <class M>
+Task<M> scroll_by(WidgetId id, AbsoluteOffset delta) {
+  return operate<M>([id, delta] { return operation::scroll_by(id, delta); });
+}
+
 // Ends the event loop.
 template <class M>
 Task<M> exit() {

@@ -50,13 +50,17 @@ enum class Wrapping : std::uint8_t { None, Word };
 // What a text looks like once shaped: lines of positioned glyphs.
 struct TextLayout {
   struct Glyph {
-    std::uint32_t index = 0;  // glyph id in the face
-    float x = 0;              // pen position from the line's start
-    float y = 0;              // offset from the baseline (down is positive)
+    std::uint32_t index = 0;    // glyph id in the face
+    float x = 0;                // pen position from the line's start
+    float y = 0;                // offset from the baseline (down is positive)
+    float advance = 0;          // how far the pen moves past the glyph
+    std::uint32_t cluster = 0;  // byte offset in the content of the text the glyph draws
   };
   struct Line {
     std::vector<Glyph> glyphs;
     float width = 0;
+    std::uint32_t start = 0;  // byte range of the content the line shows (without its line break)
+    std::uint32_t end = 0;
   };
   std::vector<Line> lines;
   Size size;              // widest line x number of lines x line height
@@ -92,6 +96,8 @@ class TextEngine {
   std::shared_ptr<const TextLayout> layout(const TextRequest& request);
   // The size that `layout` gives.
   Size measure(const TextRequest& request) { return layout(request)->size; }
+  // The shaped text, not kept in the cache (for texts that are shaped once, line by line).
+  std::shared_ptr<const TextLayout> layout_uncached(const TextRequest& request);
 
   float default_size() const { return default_size_; }
   void set_default_size(float size) { default_size_ = size; }

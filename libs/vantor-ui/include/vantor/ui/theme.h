@@ -125,6 +125,10 @@ struct TextInputStyle {
   friend bool operator==(const TextInputStyle&, const TextInputStyle&) = default;
 };
 
+// The text editor shares the text input's statuses and style record.
+using TextEditorStatus = TextInputStatus;
+using TextEditorStyle = TextInputStyle;
+
 enum class PickListStatus : std::uint8_t { Active, Hovered, Opened };
 
 struct PickListStyle {
@@ -243,5 +247,10 @@ ButtonStyle default_button_style(const Theme& theme, ButtonStatus status);
 ProgressBarStyle default_progress_bar_style(const Theme& theme);
 RuleStyle default_rule_style(const Theme& theme);
 ScrollableStyle default_scrollable_style(const Theme& theme, const ScrollableStatus& status);
+TextInputStyle default_text_input_style(const Theme& theme, TextInputStatus status);
+PickListStyle default_pick_list_style(const Theme& theme, PickListStatus status);
+MenuStyle default_menu_style(const Theme& theme);
+CheckboxStyle default_checkbox_style(const Theme& theme, CheckboxStatus status, bool checked);
+SliderStyle default_slider_style(const Theme& theme, SliderStatus status);
 
 }  // namespace vantor::ui

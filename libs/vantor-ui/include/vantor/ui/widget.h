@@ -20,6 +20,7 @@
 
 #include "vantor/ui/event.h"
 #include "vantor/ui/layout.h"
+#include "vantor/ui/operation.h"
 #include "vantor/ui/renderer.h"
 #include "vantor/ui/text.h"
 #include "vantor/ui/theme.h"
@@ -27,14 +28,6 @@
 #include "vantor/ui/window.h"
 
 namespace vantor::ui {
-
-// A stable identifier a view gives a widget so that operations can find it.
-struct WidgetId {
-  std::uint64_t value = 0;
-  // A fresh identifier, unique in the process.
-  static WidgetId unique();
-  friend bool operator==(const WidgetId&, const WidgetId&) = default;
-};
 
 // When a window wants to be drawn again: not at all, on the next frame, or at an instant.
 struct RedrawRequest {
@@ -58,24 +51,6 @@ class Clipboard {
   virtual ~Clipboard() = default;
   virtual std::optional<std::string> read() = 0;
   virtual void write(std::string text) = 0;
-};
-
-// A visit over the widget tree (focus, scrolling, finding widgets by id).
-class Operation {
- public:
-  virtual ~Operation() = default;
-  // A widget with children: `operate_children` walks them.
-  virtual void container(const WidgetId* id, Rectangle bounds,
-                         const std::function<void(Operation&)>& operate_children) {
-    (void)id;
-    (void)bounds;
-    operate_children(*this);
-  }
-  // A custom widget's state, offered by its operate.
-  virtual void custom(void* state, const WidgetId* id) {
-    (void)state;
-    (void)id;
-  }
 };
 
 // What an update may do besides changing its own tree state.

@@ -15,10 +15,19 @@ namespace vantor::ui {
 inline constexpr std::chrono::milliseconds DOUBLE_CLICK_INTERVAL{500};
 inline constexpr float DOUBLE_CLICK_DISTANCE = 4.0f;
 
+// Consecutive left presses, for double and triple clicks.
+struct ClickCount {
+  std::optional<Instant> last;
+  Point position;
+  int count = 0;
+  // Counts a press at `at`: one more than before when it comes within DOUBLE_CLICK_INTERVAL and
+  // DOUBLE_CLICK_DISTANCE of the previous one (starting again at 1 after `max`), else 1.
+  int press(Instant now, Point at, int max);
+};
+
 struct MouseAreaState {
   bool hovered = false;
-  std::optional<Instant> last_click;
-  Point last_click_position;
+  ClickCount clicks;
 };
 
 template <class M>
@@ -77,16 +86,7 @@ class MouseArea final : public Widget<M> {
     if (auto* p = mouse_event<mouse::ButtonPressed>(event)) {
       const std::optional<M>* msg = nullptr;
       if (p->button == MouseButton::Left) {
-        Instant now = shell.now();
-        bool dbl = st.last_click && now - *st.last_click <= DOUBLE_CLICK_INTERVAL &&
-                   std::abs(cursor->x - st.last_click_position.x) <= DOUBLE_CLICK_DISTANCE &&
-                   std::abs(cursor->y - st.last_click_position.y) <= DOUBLE_CLICK_DISTANCE;
-        if (dbl) {
-          st.last_click.reset();
-        } else {
-          st.last_click = now;
-          st.last_click_position = *cursor;
-        }
+        bool dbl = st.clicks.press(shell.now(), *cursor, 2) == 2;
         if (on_press_) shell.publish(*on_press_);
         if (dbl && on_double_click_) shell.publish(*on_double_click_);
         if (on_press_ || (dbl && on_double_click_)) shell.capture_event();
