@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "utf8_text.h"
+#include "vantor/core/unicode.h"
 
 namespace vantor::app {
 
@@ -25,7 +25,7 @@ void set_last_files(Settings& settings, std::optional<std::span<const std::files
   }
   std::vector<std::string> texts;
   texts.reserve(files->size());
-  for (const auto& path : *files) texts.push_back(detail::to_utf8_lossy(path.native()));
+  for (const auto& path : *files) texts.push_back(utf8_lossy(path.native()));
   settings.last_files = std::move(texts);
 }
 

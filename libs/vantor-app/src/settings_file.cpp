@@ -6,11 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "vantor/app/settings.h"
 #include "vantor/core/buffered_writer.h"
+#include "vantor/core/unicode.h"
 #include "vantor/platform/folders.h"
 
 namespace vantor::app {
@@ -46,11 +44,7 @@ const fs::path& default_output_directory() {
 }
 
 fs::path settings_file_path(const fs::path& folder, std::string_view app_name) {
-  std::string lower;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(app_name.data(), static_cast<std::int32_t>(app_name.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lower);
-  return folder / (lower + ".dat");
+  return folder / (to_lower_case(app_name) + ".dat");
 }
 
 std::optional<Settings> read_settings_file(const fs::path& path) {

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "utf8_text.h"
 #include "vantor/app/settings.h"
+#include "vantor/core/unicode.h"
 
 namespace vantor::app {
 
@@ -142,7 +142,7 @@ class Reader {
       }
     }
     // Escapes give whole characters, so the result is UTF-8 exactly when every raw run is.
-    return detail::is_utf8(out);
+    return is_utf8(out);
   }
 
   // A JSON number's literal (grammar checked, value not converted).
@@ -439,8 +439,8 @@ void write_string(std::string& out, std::string_view text) {
   // A text that is not UTF-8 would make the whole file unreadable: its ill-formed bytes are
   // written as U+FFFD instead.
   std::string valid;
-  if (!detail::is_utf8(text)) {
-    valid = detail::to_utf8_lossy(text);
+  if (!is_utf8(text)) {
+    valid = utf8_lossy(text);
     text = valid;
   }
   out += '"';

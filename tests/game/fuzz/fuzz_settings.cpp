@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "utf8_text.h"
 #include "vantor/app/settings.h"
+#include "vantor/core/unicode.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ using vantor::app::Settings;
 
 Settings normalized(Settings s) {
   if (s.custom_scale && !std::isfinite(*s.custom_scale)) s.custom_scale.reset();
-  if (s.output_directory) s.output_directory = vantor::app::detail::to_utf8_lossy(*s.output_directory);
+  if (s.output_directory) s.output_directory = vantor::utf8_lossy(*s.output_directory);
   if (s.last_files) {
-    for (auto& file : *s.last_files) file = vantor::app::detail::to_utf8_lossy(file);
+    for (auto& file : *s.last_files) file = vantor::utf8_lossy(file);
   }
   return s;
 }
