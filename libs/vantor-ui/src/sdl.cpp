@@ -238,10 +238,8 @@ bool SdlBackend::is_decorated(WindowId id) {
   return it != impl_->windows.end() && (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_BORDERLESS) == 0;
 }
 
-void SdlBackend::present(WindowId id, const Renderer& frame) {
-  auto it = impl_->windows.find(id);
-  if (it == impl_->windows.end()) return;
-  SDL_Surface* target = SDL_GetWindowSurface(it->second.window);
+void present_on_sdl_window(SDL_Window* window, const Renderer& frame) {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
   if (!target) return;
   const auto* pixels = frame.raw_pixels();
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(pixels), frame.width(),
@@ -250,7 +248,12 @@ void SdlBackend::present(WindowId id, const Renderer& frame) {
   SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
   SDL_BlitSurface(src, nullptr, target, nullptr);
   SDL_FreeSurface(src);
-  SDL_UpdateWindowSurface(it->second.window);
+  SDL_UpdateWindowSurface(window);
+}
+
+void SdlBackend::present(WindowId id, const Renderer& frame) {
+  auto it = impl_->windows.find(id);
+  if (it != impl_->windows.end()) present_on_sdl_window(it->second.window, frame);
 }
 
 Clipboard& SdlBackend::clipboard() { return impl_->clipboard; }

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "vantor/testing/test_output.h"
+#include "vantor/testing/xvfb.h"
 #include "vantor/ui/sdl.h"
 #include "vantor/ui/ui.h"
 
@@ -33,39 +34,7 @@ struct Msg {
 };
 using E = Element<Msg>;
 
-// An Xvfb server on a free display, stopped when the object goes.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using vantor::testing::Xvfb;
 
 // What xwininfo says of a window's map state ("IsViewable", "IsUnMapped", ...).
 std::string map_state(const std::string& display, std::uintptr_t window) {

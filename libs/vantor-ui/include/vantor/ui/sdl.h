@@ -11,7 +11,13 @@
 
 #include "vantor/ui/backend.h"
 
+struct SDL_Window;
+
 namespace vantor::ui {
+
+// Copies a drawn frame onto an SDL window's surface and shows it; for windows the backend does
+// not own (such as a native popup menu's). Main thread only.
+void present_on_sdl_window(SDL_Window* window, const Renderer& frame);
 
 class SdlBackend final : public Backend {
  public:
