@@ -1,0 +1,2 @@
+# The application's custom widgets: a hex-view frame deep inside a 1 GiB buffer.
+vantor_bench(hex_view_bench SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/hex_view_bench.cpp DEPS vantor-app)

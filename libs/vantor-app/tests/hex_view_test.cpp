@@ -1,0 +1,196 @@
+// The hex view: row count and layout size, the three column texts (the decoded column checked
+// against Python's Windows-1252 codec), which rows are drawn for a viewport (also deep inside a
+// 1 GiB mapping), and the sticky header.
+
+#include "vantor/app/widgets/hex_view.h"
+
+#include <sys/mman.h>
+
+#include <numeric>
+
+#include "widget_support.h"
+
+namespace vantor::app::test {
+namespace {
+
+TEST(HexViewRows, RowCountCountsTheHeaderAndAPartialRow) {
+  struct Case {
+    std::uint64_t length, rows;
+  } cases[] = {{0, 1}, {1, 2}, {15, 2}, {16, 2}, {17, 3}, {32, 3}, {33, 4}, {1ull << 30, (1ull << 26) + 1}};
+  for (const auto& c : cases) EXPECT_EQ(hex_view_row_count(c.length), c.rows) << c.length;
+}
+
+TEST(HexViewRows, VisibleRowsForAViewport) {
+  const float h = 20.8f, pitch = 21;
+  struct Case {
+    const char* name;
+    float bounds_y;
+    ui::Rectangle viewport;
+    std::uint64_t length;
+    std::uint64_t first, count;
+    float first_y;
+  } cases[] = {
+      {"top", 0, {0, 0, 800, 625}, 4096, 0, 31, 20.8f},
+      {"scrolled 100 rows", -2100, {0, 0, 800, 625}, 4096, 100, 31, 20.8f},
+      // Part of row 100 lies under the header band.
+      {"scrolled between rows", -2110, {0, 0, 800, 625}, 4096, 100, 31, 10.8f},
+      {"viewport inside the window", -2100, {0, 40, 800, 625}, 4096, 101, 31, 41.8f},
+      {"near the end", -250 * 21, {0, 0, 800, 625}, 4096, 250, 6, 20.8f},
+      {"past the end", -300 * 21, {0, 0, 800, 625}, 4096, 256, 0, 20.8f - 44 * 21},
+      {"widget below the viewport top", 100, {0, 0, 800, 625}, 4096, 0, 31, 120.8f},
+      {"no bytes", 0, {0, 0, 800, 625}, 0, 0, 0, 20.8f},
+      {"17 bytes", 0, {0, 0, 800, 625}, 17, 0, 2, 20.8f},
+      {"empty viewport", 0, {0, 0, 800, 0}, 4096, 0, 1, 20.8f},
+  };
+  for (const auto& c : cases) {
+    HexViewRows r = hex_view_rows({0, c.bounds_y, 800, 1e6f}, c.viewport, h, pitch, c.length);
+    EXPECT_EQ(r.first, c.first) << c.name;
+    EXPECT_EQ(r.count, c.count) << c.name;
+    EXPECT_NEAR(r.first_y, c.first_y, 1e-3) << c.name;
+  }
+  EXPECT_EQ(hex_view_rows({0, 0, 800, 100}, {0, 0, 800, 600}, 0, 0, 4096).count, 0u);  // unmeasured
+}
+
+TEST(HexViewRows, RowsStayInPlaceDeepInsideAGigabyte) {
+  // 2^26 data rows of 21 px: the widget is about 1.4e9 px high, where an f32 position is only
+  // good to 128 px; the drawn rows still start within one pitch below the header.
+  const float h = 20.8f, pitch = 21;
+  const std::uint64_t length = 1ull << 30;
+  for (double scrolled : {704643072.0, 704643072.0 + 7, 1409286100.0, 123456789.5}) {
+    ui::Rectangle bounds{0, static_cast<float>(-scrolled), 800, 1.4e9f};
+    HexViewRows r = hex_view_rows(bounds, {0, 0, 800, 625}, h, pitch, length);
+    double exact_first = std::floor(-static_cast<double>(bounds.y) / pitch);
+    EXPECT_EQ(r.first, static_cast<std::uint64_t>(std::min(exact_first, double(1ull << 26)))) << scrolled;
+    if (r.count == 0) continue;
+    EXPECT_GT(r.first_y, h - pitch) << scrolled;
+    EXPECT_LE(r.first_y, h + 1e-3f) << scrolled;
+  }
+}
+
+TEST(HexViewText, OffsetBytesAndDecodedColumns) {
+  EXPECT_EQ(hex_view_offset_text(0), " 00000000 ");
+  EXPECT_EQ(hex_view_offset_text(0x12340), " 00012340 ");  // the row holding byte 0x12345
+  EXPECT_EQ(hex_view_offset_text(0xFFFFFFF0), " FFFFFFF0 ");
+  EXPECT_EQ(hex_view_offset_text(0x100000000), " 100000000 ");
+  const std::uint8_t bytes[] = {0x41, 0x00, 0x80, 0x81, 0xA9};
+  EXPECT_EQ(hex_view_bytes_text(bytes), "41 00 80 81 A9 ");
+  EXPECT_EQ(hex_view_decoded_text(bytes), "A.\u20AC.\u00A9");
+  EXPECT_EQ(hex_view_bytes_text({}), "");
+}
+
+TEST(HexViewText, DecodedColumnMatchesWindows1252) {
+  std::vector<std::uint8_t> all(256);
+  std::iota(all.begin(), all.end(), 0);
+  // Python's codec decides every code; controls and the undefined codes show as ".".
+  auto py = vantor::testing::run_command(
+      {"python3", "-c",
+       "import sys\n"
+       "def ch(b):\n"
+       "    if b < 0x20 or b == 0x7F: return '.'\n"
+       "    try: return bytes([b]).decode('cp1252')\n"
+       "    except UnicodeDecodeError: return '.'\n"
+       "sys.stdout.buffer.write(''.join(ch(b) for b in range(256)).encode('utf-8'))"});
+  ASSERT_EQ(py.status, 0) << py.output;
+  EXPECT_EQ(hex_view_decoded_text(all), py.output);
+  for (int b : {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x00, 0x1F, 0x7F}) EXPECT_EQ(hex_view_decode(static_cast<std::uint8_t>(b)), ".") << b;
+  EXPECT_EQ(hex_view_decode(0x9F), "\u0178");
+}
+
+TEST(HexViewLayout, ColumnWidthsCountTheirGapsAndHeightCountsRows) {
+  ui::TextEngine text;
+  const ui::Font mono = ui::Font::with_family("Courier New");
+  const float advance = text.measure({"0000000000", mono, 16, 1.3f, ui::INFINITE, ui::Wrapping::None}).width / 10;
+  struct Case {
+    std::size_t length;
+    float height;
+  } cases[] = {{0, 21}, {16, 42}, {17, 63}, {4096, 257 * 21}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> data(c.length);
+    HexView<Msg> w(data);
+    ui::Tree tree = ui::Tree::make(w);
+    ui::Node node = w.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+    const auto& st = tree.state_as<HexViewState>();
+    EXPECT_NEAR(st.offset_size.width, 11 * advance, 0.01) << c.length;
+    EXPECT_NEAR(st.bytes_size.width, 49 * advance, 0.01) << c.length;
+    EXPECT_NEAR(st.text_size.width, 17 * advance, 0.01) << c.length;
+    EXPECT_FLOAT_EQ(st.bytes_size.height, 16 * 1.3f);
+    EXPECT_NEAR(node.bounds.width, 77 * advance, 0.05) << c.length;
+    EXPECT_FLOAT_EQ(node.bounds.height, c.height) << c.length;
+  }
+  // Measured again only when the font or size changes; without a size the default size applies.
+  std::vector<std::uint8_t> data(16);
+  HexView<Msg> w = std::move(HexView<Msg>(data).text_size(20));
+  ui::Tree tree = ui::Tree::make(w);
+  w.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+  EXPECT_EQ(tree.state_as<HexViewState>().size, 20);
+  EXPECT_FLOAT_EQ(tree.state_as<HexViewState>().bytes_size.height, 26);
+  HexView<Msg> plain(data);
+  plain.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+  EXPECT_EQ(tree.state_as<HexViewState>().size, 16);
+}
+
+// Whether the band of rows [y0, y1) holds a pixel of `color` (within 40 per channel).
+bool band_has(const ui::Renderer& r, int y0, int y1, ui::Rgba8 color, int width = 760) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < width; ++x)
+      if (near(r.pixel(x, y), color, 40)) return true;
+  return false;
+}
+
+TEST(HexViewDraw, StickyHeaderOverTheRowsBeneath) {
+  ui::TextEngine text;
+  ui::Renderer r(text, 800, 300);
+  const ui::Color bg = ui::Color::black();
+  const ui::Rgba8 white{255, 255, 255, 255}, accent = rgba8(ACCENT), panel = rgba8(GREY_0_1133);
+  std::vector<std::uint8_t> data(4096, 0x41);
+  HexView<Msg> w(data);
+  ui::Tree tree = ui::Tree::make(w);
+  ui::Node node = w.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+  ui::Rectangle viewport{0, 0, 800, 300};
+  auto draw_at = [&](float scrolled, const char* name) {
+    r.begin_frame(800, 300, bg);
+    w.draw(tree, r, VANTOR_THEME, {}, ui::Layout(node, {0, -scrolled}), std::nullopt, viewport);
+    EXPECT_TRUE(r.save_png(vantor::testing::test_output_dir() / (std::string(name) + ".png")).has_value());
+  };
+  // Scrolled down by 100 rows and a half: the header still sits at the top edge, drawn over the
+  // upper part of row 100 (which starts at 10.8).
+  draw_at(100 * 21 + 10, "scrolled");
+  EXPECT_TRUE(near(r.pixel(2, 2), panel, 1));
+  EXPECT_TRUE(band_has(r, 0, 20, accent));
+  EXPECT_FALSE(band_has(r, 0, 20, white));
+  EXPECT_TRUE(band_has(r, 22, 40, white));
+  EXPECT_TRUE(band_has(r, 22, 40, accent, 100));  // the offsets
+  EXPECT_EQ(r.pixel(790, 2), (ui::Rgba8{0, 0, 0, 255}));  // the band is as wide as the columns
+  // No bytes: only the header.
+  std::vector<std::uint8_t> none;
+  HexView<Msg> empty(none);
+  ui::Tree empty_tree = ui::Tree::make(empty);
+  ui::Node empty_node = empty.layout(empty_tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+  r.begin_frame(800, 300, bg);
+  empty.draw(empty_tree, r, VANTOR_THEME, {}, ui::Layout(empty_node), std::nullopt, viewport);
+  EXPECT_TRUE(band_has(r, 0, 20, accent));
+  EXPECT_FALSE(band_has(r, 21, 300, white));
+  EXPECT_FALSE(band_has(r, 21, 300, accent));
+}
+
+TEST(HexViewDraw, MiddleOfAGigabyteMappingDrawsItsRows) {
+  constexpr std::size_t GIB = 1ull << 30;
+  void* p = mmap(nullptr, GIB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(p, MAP_FAILED);
+  std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(p), GIB);
+  ui::TextEngine text;
+  ui::Renderer r(text, 800, 300);
+  HexView<Msg> w(data);
+  ui::Tree tree = ui::Tree::make(w);
+  ui::Node node = w.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+  EXPECT_FLOAT_EQ(node.bounds.height, static_cast<float>(((1ull << 26) + 1) * 21));
+  r.begin_frame(800, 300, ui::Color::black());
+  w.draw(tree, r, VANTOR_THEME, {}, ui::Layout(node, {0, -704643072.0f}), std::nullopt, {0, 0, 800, 300});
+  EXPECT_TRUE(r.save_png(vantor::testing::test_output_dir() / "middle.png").has_value());
+  EXPECT_TRUE(band_has(r, 22, 40, ui::Rgba8{255, 255, 255, 255}));
+  EXPECT_TRUE(band_has(r, 280, 300, ui::Rgba8{255, 255, 255, 255}));
+  munmap(p, GIB);
+}
+
+}  // namespace
+}  // namespace vantor::app::test
