@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 
+#include "vantor/app/widgets/leaf.h"
 #include "vantor/ui/widget.h"
 
 namespace vantor::app {
@@ -47,8 +48,7 @@ class AnimatedBorder final : public ui::Widget<M> {
 
   ui::Sizing size() const override { return {width_, height_}; }
   ui::Node layout(ui::Tree&, ui::TextEngine&, const ui::Limits& limits) override {
-    ui::Limits l = limits.width(width_).height(height_);
-    return ui::Node::with_size(l.resolve(width_, height_, {0, 0}));
+    return leaf_node(limits, width_, height_);
   }
   void draw(const ui::Tree& tree, ui::Renderer& renderer, const ui::Theme&, const ui::DrawStyle&, ui::Layout layout,
             std::optional<ui::Point>, const ui::Rectangle& viewport) const override {
@@ -61,9 +61,8 @@ class AnimatedBorder final : public ui::Widget<M> {
               ui::Clipboard&, ui::Shell<M>& shell, const ui::Rectangle&) override {
     auto& st = tree.state_as<AnimatedBorderState>();
     if (!st.started) {
-      auto* redraw = ui::window_event<ui::window::RedrawRequested>(event);
       st.started = true;
-      st.start = redraw ? redraw->now : shell.now();
+      st.start = event_time(event, shell);
     }
     if (auto request = animated_border_update(st, event)) {
       if (request->kind == ui::RedrawRequest::Kind::At)

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "vantor/app/theme.h"
+#include "vantor/app/widgets/leaf.h"
 #include "vantor/ui/widget.h"
 #include "vantor/ui/widget/container.h"
 
@@ -57,8 +58,7 @@ class ColumnResizer final : public ui::Widget<M> {
 
   ui::Sizing size() const override { return {width_, height_}; }
   ui::Node layout(ui::Tree&, ui::TextEngine&, const ui::Limits& limits) override {
-    ui::Limits l = limits.width(width_).height(height_);
-    return ui::Node::with_size(l.resolve(width_, height_, {0, 0}));
+    return leaf_node(limits, width_, height_);
   }
   void draw(const ui::Tree&, ui::Renderer& renderer, const ui::Theme& theme, const ui::DrawStyle&, ui::Layout layout,
             std::optional<ui::Point>, const ui::Rectangle& viewport) const override {

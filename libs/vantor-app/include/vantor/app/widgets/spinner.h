@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "vantor/app/theme.h"
+#include "vantor/app/widgets/leaf.h"
 #include "vantor/ui/path.h"
 #include "vantor/ui/widget.h"
 
@@ -96,8 +97,7 @@ class Spinner final : public ui::Widget<M> {
 
   ui::Sizing size() const override { return {ui::Length::fixed(size_), ui::Length::fixed(size_)}; }
   ui::Node layout(ui::Tree&, ui::TextEngine&, const ui::Limits& limits) override {
-    ui::Length side = ui::Length::fixed(size_);
-    return ui::Node::with_size(limits.resolve(side, side, {size_, size_}));
+    return leaf_node(limits, ui::Length::fixed(size_), ui::Length::fixed(size_));
   }
   void draw(const ui::Tree& tree, ui::Renderer& renderer, const ui::Theme&, const ui::DrawStyle&, ui::Layout layout,
             std::optional<ui::Point>, const ui::Rectangle& viewport) const override {
@@ -109,12 +109,12 @@ class Spinner final : public ui::Widget<M> {
   ui::State state() const override { return ui::State::make(SpinnerState{}); }
   void update(ui::Tree& tree, const ui::Event& event, ui::Layout, std::optional<ui::Point>, ui::TextEngine&,
               ui::Clipboard&, ui::Shell<M>& shell, const ui::Rectangle&) override {
-    auto* redraw = ui::window_event<ui::window::RedrawRequested>(event);
     auto& st = tree.state_as<SpinnerState>();
     if (!st.started) {
       st.started = true;
-      st.start = st.last = redraw ? redraw->now : shell.now();
+      st.start = st.last = event_time(event, shell);
     }
+    auto* redraw = ui::window_event<ui::window::RedrawRequested>(event);
     if (!redraw) return;
     shell.request_redraw_at(spinner_step(st, redraw->now, cycle_duration_, rotation_duration_));
   }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 
+#include "vantor/app/widgets/leaf.h"
 #include "vantor/ui/widget.h"
 
 namespace vantor::app {
@@ -58,8 +59,7 @@ class SplashLogo final : public ui::Widget<M> {
 
   ui::Sizing size() const override { return {width_, height_}; }
   ui::Node layout(ui::Tree&, ui::TextEngine&, const ui::Limits& limits) override {
-    ui::Limits l = limits.width(width_).height(height_);
-    return ui::Node::with_size(l.resolve(width_, height_, {0, 0}));
+    return leaf_node(limits, width_, height_);
   }
   void draw(const ui::Tree& tree, ui::Renderer& renderer, const ui::Theme&, const ui::DrawStyle&, ui::Layout layout,
             std::optional<ui::Point>, const ui::Rectangle& viewport) const override {
@@ -70,12 +70,12 @@ class SplashLogo final : public ui::Widget<M> {
   ui::State state() const override { return ui::State::make(SplashLogoState{}); }
   void update(ui::Tree& tree, const ui::Event& event, ui::Layout, std::optional<ui::Point>, ui::TextEngine&,
               ui::Clipboard&, ui::Shell<M>& shell, const ui::Rectangle&) override {
-    auto* redraw = ui::window_event<ui::window::RedrawRequested>(event);
     auto& st = tree.state_as<SplashLogoState>();
     if (!st.started) {
       st.started = true;
-      st.start = st.last_frame = redraw ? redraw->now : shell.now();
+      st.start = st.last_frame = event_time(event, shell);
     }
+    auto* redraw = ui::window_event<ui::window::RedrawRequested>(event);
     if (!redraw) return;
     SplashLogoResponse r = splash_logo_update(st, redraw->now);
     if (r.finished) shell.publish(on_finished_);
