@@ -1,6 +1,6 @@
 #include "vantor/app/theme.h"
 
-#include "utf8.h"
+#include "vantor/core/unicode.h"
 
 namespace vantor::app {
 
@@ -50,7 +50,7 @@ ui::Font glyph_font() { return ui::Font::with_family(std::string(ui::GLYPH_FAMIL
 
 std::string glyph_text(char32_t code_point) {
   std::string s;
-  detail::append_utf8(s, code_point);
+  append_utf8(s, code_point);
   return s;
 }
 

@@ -57,6 +57,26 @@ TEST(Unicode, DecodeTakesOneByteForIllFormedInput) {
   }
 }
 
+TEST(Unicode, EncodesEveryLengthAndReplacesWhatIsNoCharacter) {
+  struct Case {
+    char32_t code_point;
+    std::string utf8;
+  };
+  for (const Case& c : {Case{U'\0', std::string(1, '\0')}, Case{0x7F, "\x7F"}, Case{0x80, "\xC2\x80"},
+                        Case{0x7FF, "\xDF\xBF"}, Case{0x800, "\xE0\xA0\x80"}, Case{0x20AC, "\xE2\x82\xAC"},
+                        Case{0xFFFF, "\xEF\xBF\xBF"}, Case{0x10000, "\xF0\x90\x80\x80"},
+                        Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}, Case{0xD800, "\xEF\xBF\xBD"},
+                        Case{0xDFFF, "\xEF\xBF\xBD"}, Case{0x110000, "\xEF\xBF\xBD"}}) {
+    std::string out = "x";
+    append_utf8(out, c.code_point);
+    EXPECT_EQ(out, "x" + c.utf8) << static_cast<std::uint32_t>(c.code_point);
+    // Every well-formed result decodes back to its character.
+    if (c.utf8 != "\xEF\xBF\xBD") {
+      EXPECT_EQ(decode_utf8(c.utf8, 0).code_point, c.code_point);
+    }
+  }
+}
+
 TEST(Unicode, TrimsWhiteSpaceAtBothEndsOnly) {
   struct Case {
     std::string text;

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "utf8.h"
+#include "vantor/core/unicode.h"
 #include "vantor/ui/renderer.h"
 
 namespace vantor::app {
@@ -29,7 +29,7 @@ struct DecodeTable {
       if (b >= 0xA0) c = static_cast<char32_t>(b);
       if (b >= 0x80 && b <= 0x9F) c = CP1252_HIGH[b - 0x80];
       if (c == 0) c = U'.';
-      detail::append_utf8(text[static_cast<std::size_t>(b)], c);
+      append_utf8(text[static_cast<std::size_t>(b)], c);
     }
   }
 };

@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8 and Unicode text: validation, walking, lossy repair, white-space trimming and full
-// lower-casing. Every text from game data or the user is walked here, never assumed valid.
+// UTF-8 and Unicode text: validation, walking, encoding, lossy repair, white-space trimming and
+// full lower-casing. Every text from game data or the user is walked here, never assumed valid.
 //
 // Well-formed UTF-8 is strict: no overlong forms, no surrogates, nothing above U+10FFFF.
 // Lower-casing follows Unicode's full case mapping for the root locale (so "İ" becomes "i̇" on
@@ -73,6 +73,9 @@ constexpr Utf8Char decode_utf8(std::string_view text, std::size_t i) noexcept {
   for (std::size_t k = 1; k < s.length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3Fu);
   return {cp, s.length};
 }
+
+// Appends `c` to `out` as UTF-8; a surrogate or a value above U+10FFFF appends U+FFFD.
+void append_utf8(std::string& out, char32_t c);
 
 // Whether `text` is well-formed UTF-8.
 bool is_utf8(std::string_view text) noexcept;
