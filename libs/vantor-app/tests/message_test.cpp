@@ -187,6 +187,24 @@ TEST(MessageCopy, OtherPayloadsAreCopiedWhole) {
           .message.payload);
   EXPECT_EQ(s.settings, changed);
 
+  ui::ScrollViewport viewport;
+  viewport.offset_y = ui::ScrollOffset::relative(1.0f);
+  viewport.bounds = {0, 40, 900, 600};
+  viewport.content_bounds = {0, 40, 900, 28000};
+  Message scrolled = list_message(ListMessage{ListMessage::Scrolled{viewport}});
+  Message scrolled_copy = scrolled;
+  auto& l = std::get<ComponentMessage::List>(
+      std::get<MainWindowMessage::Component>(std::get<Message::MainWindow>(scrolled_copy.payload).message.payload)
+          .message.payload);
+  EXPECT_EQ(std::get<ListMessage::Scrolled>(l.message.payload).viewport, viewport);
+
+  auto paste = ui::editor::Action::perform_edit(ui::editor::Edit::paste("pasted text"));
+  Message edit{Message::Preview{PreviewMessage{PreviewMessage::TextEditorAction{paste}}}};
+  Message edit_copy = edit;
+  EXPECT_EQ(std::get<PreviewMessage::TextEditorAction>(std::get<Message::Preview>(edit_copy.payload).message.payload)
+                .action,
+            paste);
+
   Message event{Message::Event{ui::window::Event(ui::window::FileDropped{"/g/@c.csv"}), ui::WindowId{9}}};
   Message event_copy = event;
   auto& e = std::get<Message::Event>(event_copy.payload);

@@ -31,6 +31,8 @@
 #include "vantor/app/sort_request.h"
 #include "vantor/ui/event.h"
 #include "vantor/ui/image.h"
+#include "vantor/ui/operation.h"
+#include "vantor/ui/text_editor_content.h"
 #include "vantor/ui/window.h"
 #include "vantor/viewport/preview_controller.h"
 
@@ -101,6 +103,10 @@ struct SettingsMessage {
 
 // The asset table.
 struct ListMessage {
+  // The table body scrolled; its viewport (offsets, bounds, content bounds).
+  struct Scrolled {
+    ui::ScrollViewport viewport;
+  };
   // A press on a row button (ignored).
   struct RowPressed {};
   // Back to the first row (after a search or clearing it).
@@ -128,7 +134,7 @@ struct ListMessage {
   struct NextRow {};
   struct PageUp {};
   struct PageDown {};
-  std::variant<RowPressed, ResetScroll, RowClicked, RowDoubleClicked, ColumnResize, ColumnResizeStart,
+  std::variant<Scrolled, RowPressed, ResetScroll, RowClicked, RowDoubleClicked, ColumnResize, ColumnResizeStart,
                ColumnResizeEnd, ColumnClicked, PreviousRow, NextRow, PageUp, PageDown>
       payload;
 };
@@ -141,6 +147,10 @@ struct PreviewMessage {
     viewport::ViewportMessage message;
   };
   struct ShowText {};
+  // An action of the Text mode's editor (the update drops edit actions: the text is read-only).
+  struct TextEditorAction {
+    ui::editor::Action action;
+  };
   struct ShowBinary {};
   // The newest preview answer. A copy carries NotSupported: answers are never duplicated.
   struct Loaded {
@@ -158,7 +168,7 @@ struct PreviewMessage {
   };
   struct PreviewSelected {};
   struct SettingsChanged {};
-  std::variant<ShowViewport, Viewport, ShowText, ShowBinary, Loaded, PreviewSelected, SettingsChanged>
+  std::variant<ShowViewport, Viewport, ShowText, TextEditorAction, ShowBinary, Loaded, PreviewSelected, SettingsChanged>
       payload;
 };
 
