@@ -1,5 +1,6 @@
 #include "resource_file.h"
 
+#include <vantor/core/decimal.h>
 #include <vantor/core/path.h>
 #include <vantor/core/unicode.h>
 
@@ -33,21 +34,6 @@ struct Splitter {
     return piece;
   }
 };
-
-// An unsigned decimal: one optional '+', then one or more digits, fitting T.
-template <class T>
-std::optional<T> parse_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  T value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const T digit = static_cast<T>(c - '0');
-    if (value > (std::numeric_limits<T>::max() - digit) / 10) return std::nullopt;
-    value = static_cast<T>(value * 10 + digit);
-  }
-  return value;
-}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -153,11 +139,11 @@ ReaderResult<std::optional<IndexLine>> parse_line(std::string_view line) {
     f = *piece;
   }
   IndexLine out;
-  const auto block_offset = parse_number<std::uint64_t>(field[1]);
-  const auto size = parse_number<std::uint32_t>(field[2]);
-  const auto block_size = parse_number<std::uint32_t>(field[3]);
-  const auto block_packed_size = parse_number<std::uint32_t>(field[4]);
-  const auto block_member_count = parse_number<std::uint64_t>(field[5]);
+  const auto block_offset = vantor::parse_decimal<std::uint64_t>(field[1]);
+  const auto size = vantor::parse_decimal<std::uint32_t>(field[2]);
+  const auto block_size = vantor::parse_decimal<std::uint32_t>(field[3]);
+  const auto block_packed_size = vantor::parse_decimal<std::uint32_t>(field[4]);
+  const auto block_member_count = vantor::parse_decimal<std::uint64_t>(field[5]);
   if (!block_offset || !size || !block_size || !block_packed_size || !block_member_count) {
     return malformed("index line: a malformed number");
   }
@@ -166,7 +152,7 @@ ReaderResult<std::optional<IndexLine>> parse_line(std::string_view line) {
   for (auto& n : numbers) {
     const auto piece = counts.next();
     if (!piece) return malformed("index line: member counts");
-    n = parse_number<std::uint32_t>(*piece);
+    n = vantor::parse_decimal<std::uint32_t>(*piece);
     if (!n) return malformed("index line: member counts");
   }
   const std::uint32_t member_count = *numbers[1];
@@ -182,10 +168,10 @@ ReaderResult<std::optional<IndexLine>> parse_line(std::string_view line) {
       token = tokens.next();
       if (!token) return malformed("index line: a missing member token");
     }
-    const auto offset = parse_number<std::uint64_t>(*t[0]);
-    const auto member_block_offset = parse_number<std::uint32_t>(*t[1]);
-    const auto member_size = parse_number<std::uint32_t>(*t[2]);
-    const auto packed_size = parse_number<std::uint32_t>(*t[3]);
+    const auto offset = vantor::parse_decimal<std::uint64_t>(*t[0]);
+    const auto member_block_offset = vantor::parse_decimal<std::uint32_t>(*t[1]);
+    const auto member_size = vantor::parse_decimal<std::uint32_t>(*t[2]);
+    const auto packed_size = vantor::parse_decimal<std::uint32_t>(*t[3]);
     if (!offset || !member_block_offset || !member_size || !packed_size) {
       return malformed("index line: a malformed member number");
     }

@@ -27,40 +27,51 @@ UCaseMap* root_case_map() {
 
 }  // namespace
 
-std::string to_lower_case(std::string_view text) {
-  std::string out(text);
+void append_lower_case(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.append(text);
   bool ascii = true;
-  for (char& c : out) {
+  for (std::size_t i = start; i < out.size(); ++i) {
+    char& c = out[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
       ascii = false;
       break;
     }
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  if (ascii) return out;
+  if (ascii) return;
 
+  out.resize(start);
   UCaseMap* map = root_case_map();
   if (map == nullptr || text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    return std::string(text);
+    out.append(text);
+    return;
   }
-  // Lower-casing grows a text by at most a factor of 3 in UTF-8 (U+0130 "İ", 2 bytes, becomes
-  // "i̇", 3 bytes); try the input's size first and grow once when ICU asks for more.
-  out.resize(text.size());
+  // Most texts keep their length; some grow (U+0130 "İ", 2 bytes, becomes "i̇", 3 bytes): try
+  // the input's size first, then once more with the length ICU reports.
   const auto source_length = static_cast<std::int32_t>(text.size());
+  std::size_t room = text.size();
   for (int attempt = 0; attempt < 2; ++attempt) {
+    out.resize(start + room);
     UErrorCode status = U_ZERO_ERROR;
-    const std::int32_t length =
-        ucasemap_utf8ToLower(map, out.data(), static_cast<std::int32_t>(out.size()), text.data(),
-                             source_length, &status);
+    const std::int32_t length = ucasemap_utf8ToLower(
+        map, out.data() + start, static_cast<std::int32_t>(room), text.data(), source_length, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
-      out.resize(static_cast<std::size_t>(length));
+      room = static_cast<std::size_t>(length);
       continue;
     }
-    if (U_FAILURE(status) || length < 0) return std::string(text);
-    out.resize(static_cast<std::size_t>(length));
-    return out;
+    if (U_FAILURE(status) || length < 0) break;
+    out.resize(start + static_cast<std::size_t>(length));
+    return;
   }
-  return std::string(text);
+  out.resize(start);
+  out.append(text);
+}
+
+std::string to_lower_case(std::string_view text) {
+  std::string out;
+  append_lower_case(out, text);
+  return out;
 }
 
 }  // namespace vantor

@@ -99,4 +99,7 @@ std::string_view trim_unicode_white_space(std::string_view text) noexcept;
 // they are. ASCII-only text takes a fast path with the same result.
 std::string to_lower_case(std::string_view text);
 
+// Appends to_lower_case(text) to `out`.
+void append_lower_case(std::string& out, std::string_view text);
+
 }  // namespace vantor
