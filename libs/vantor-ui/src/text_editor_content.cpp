@@ -4,45 +4,19 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "text_units.h"
+
 namespace vantor::ui::editor {
+
+using text_units::floor_boundary;
+using text_units::next_boundary;
+using text_units::prev_boundary;
 
 namespace {
 
 constexpr std::string_view INDENT = "    ";
 // Shaped lines kept for drawing and hit tests; the widest documents keep only this many.
 constexpr std::size_t SHAPED_CACHE_LIMIT = 2048;
-
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t prev_boundary(std::string_view s, std::size_t at) {
-  if (at == 0) return 0;
-  std::size_t i = std::min(at, s.size()) - 1;
-  while (i > 0 && continuation(s[i])) --i;
-  return i;
-}
-
-std::size_t next_boundary(std::string_view s, std::size_t at) {
-  if (at >= s.size()) return s.size();
-  std::size_t i = at + 1;
-  while (i < s.size() && continuation(s[i])) ++i;
-  return i;
-}
-
-// The largest boundary not after `at`.
-std::size_t floor_boundary(std::string_view s, std::size_t at) {
-  if (at >= s.size()) return s.size();
-  while (at > 0 && continuation(s[at])) --at;
-  return at;
-}
-
-// Character classes for word motions: 0 space, 1 word (ASCII letters, digits, '_' and every
-// non-ASCII character), 2 other punctuation.
-int char_class(char c) {
-  auto u = static_cast<unsigned char>(c);
-  if (c == ' ' || c == '\t') return 0;
-  if (u >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') return 1;
-  return 2;
-}
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> out;
@@ -325,24 +299,12 @@ Position Content::moved(Position p, Motion m) const {
       if (p.column < text.size()) return {p.line, next_boundary(text, p.column)};
       if (p.line + 1 < lines_.size()) return {p.line + 1, 0};
       return p;
-    case Motion::WordLeft: {
+    case Motion::WordLeft:
       if (p.column == 0) return p.line > 0 ? Position{p.line - 1, lines_[p.line - 1].size()} : p;
-      std::size_t i = p.column;
-      while (i > 0 && char_class(text[prev_boundary(text, i)]) == 0) i = prev_boundary(text, i);
-      if (i == 0) return {p.line, 0};
-      int cls = char_class(text[prev_boundary(text, i)]);
-      while (i > 0 && char_class(text[prev_boundary(text, i)]) == cls) i = prev_boundary(text, i);
-      return {p.line, i};
-    }
-    case Motion::WordRight: {
+      return {p.line, text_units::word_left(text, p.column)};
+    case Motion::WordRight:
       if (p.column >= text.size()) return p.line + 1 < lines_.size() ? Position{p.line + 1, 0} : p;
-      std::size_t i = p.column;
-      while (i < text.size() && char_class(text[i]) == 0) i = next_boundary(text, i);
-      if (i >= text.size()) return {p.line, text.size()};
-      int cls = char_class(text[i]);
-      while (i < text.size() && char_class(text[i]) == cls) i = next_boundary(text, i);
-      return {p.line, i};
-    }
+      return {p.line, text_units::word_right(text, p.column)};
     case Motion::Home:
     case Motion::End: {
       auto s = laid_out ? shaped(p.line) : nullptr;
@@ -484,11 +446,7 @@ void Content::perform(const Action& a) {
     case Action::Kind::SelectWord: {
       const std::string& text = lines_[cursor_.line];
       if (text.empty()) break;
-      std::size_t at = cursor_.column < text.size() ? cursor_.column : prev_boundary(text, cursor_.column);
-      int cls = char_class(text[at]);
-      std::size_t start = at, end = next_boundary(text, at);
-      while (start > 0 && char_class(text[prev_boundary(text, start)]) == cls) start = prev_boundary(text, start);
-      while (end < text.size() && char_class(text[end]) == cls) end = next_boundary(text, end);
+      auto [start, end] = text_units::word_at(text, cursor_.column);
       set_selection({cursor_.line, start}, {cursor_.line, end});
       break;
     }
