@@ -1,5 +1,8 @@
 // Lays out and draws a 980 x 625 window holding a table of 50 rows and 4 columns of text cells
-// (the asset table's worst case): view build, tree diff, layout and draw per iteration.
+// (the asset table's worst case): view build, tree diff, layout and draw per iteration. The
+// window frame adds a search row (text input and pick list) over the table inside a scrollable in
+// both directions, scrolled into the middle of its rows; a copy of the frame's pixels is the
+// reference measured in the same run.
 //
 //   build/release/bench/ui_table_bench
 //
@@ -8,6 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
+
+#include <cstring>
+#include <vector>
 
 #include "vantor/ui/ui.h"
 
@@ -18,6 +24,7 @@ using namespace vantor::ui;
 struct Msg {
   int row = 0;
 };
+using E = Element<Msg>;
 
 constexpr Size WINDOW{980, 625};
 constexpr float COLUMN_WIDTHS[4] = {350, 115, 150, 250};
@@ -30,7 +37,16 @@ ButtonStyle row_style(Color c, const Theme&, ButtonStatus status) {
   return s;
 }
 
+Column<Msg> table_rows(int first_row, int salt);
+
 Element<Msg> table(int first_row, int salt) {
+  return container<Msg>(table_rows(first_row, salt).width(Length::fill()))
+      .padding(Padding{0, 8, 0, 8})
+      .width(Length::fill())
+      .height(Length::fill());
+}
+
+Column<Msg> table_rows(int first_row, int salt) {
   Column<Msg> rows;
   for (int r = first_row; r < first_row + 50; ++r) {
     Row<Msg> cells;
@@ -50,8 +66,33 @@ Element<Msg> table(int first_row, int salt) {
                  .height(Length::fixed(28))
                  .style([color](const Theme& t, ButtonStatus s) { return row_style(color, t, s); }));
   }
-  return container<Msg>(std::move(rows).width(Length::fill()))
-      .padding(Padding{0, 8, 0, 8})
+  return rows;
+}
+
+const WidgetId BODY = WidgetId::unique();
+const std::vector<std::string> FORMATS = {"DDS", "PNG", "TIFF", "TGA"};
+
+// The search row over the table body: 50 materialised rows between spacers standing in for
+// 10000 rows of 28 px, in a scrollable of both directions.
+Element<Msg> window_view(int first_row, const std::string& search) {
+  constexpr int TOTAL = 10000;
+  Column<Msg> body;
+  body.add(space<Msg>(Length::fixed(870), Length::fixed(first_row * 28.0f)));
+  body.add(table_rows(first_row, 0).width(Length::fixed(870)));
+  body.add(space<Msg>(Length::fixed(870), Length::fixed((TOTAL - first_row - 50) * 28.0f)));
+  return column<Msg>(
+             row<Msg>(text_input<Msg>("Search for assets...", search).width(Length::fixed(350)).on_input([](std::string) {
+                        return Msg{-1};
+                      }),
+                      pick_list<Msg>(FORMATS, std::string("PNG"), [](std::string) { return Msg{-2}; })
+                          .width(Length::fixed(250)))
+                 .spacing(4)
+                 .padding(8),
+             scrollable<Msg>(E(std::move(body)))
+                 .id(BODY)
+                 .direction(ScrollDirection::both(Scrollbar{16, 0, 16, 0.0f}, Scrollbar{16, 0, 16, 0.0f}))
+                 .width(Length::fill())
+                 .height(Length::fill()))
       .width(Length::fill())
       .height(Length::fill());
 }
@@ -79,7 +120,47 @@ void frame(benchmark::State& state, bool fresh_text) {
 void BM_TableFrame(benchmark::State& state) { frame(state, false); }
 void BM_TableFrameNewTexts(benchmark::State& state) { frame(state, true); }
 
+// The window frame: view build, diff, layout and draw of the search row and the scrolled body.
+void BM_WindowFrame(benchmark::State& state) {
+  TextEngine text;
+  Renderer renderer(text, static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height));
+  Theme theme = Theme::dark();
+  Element<Msg> root = window_view(5000, "npc");
+  Tree tree = Tree::make(root.widget());
+  Node layout = root.widget().layout(tree, text, Limits{{0, 0}, WINDOW});
+  // Scroll the body to the materialised rows.
+  struct Scroll final : Operation {
+    void scrollable(const WidgetId* id, Rectangle, Rectangle, Vector, ScrollableOperable& s) override {
+      if (id && *id == BODY) s.scroll_to({0, 5000 * 28.0f});
+    }
+  } scroll;
+  root.widget().operate(tree, Layout(layout), text, scroll);
+  for (auto _ : state) {
+    Element<Msg> next = window_view(5000, "npc");
+    tree.diff(next.widget());
+    root = std::move(next);
+    layout = root.widget().layout(tree, text, Limits{{0, 0}, WINDOW});
+    renderer.begin_frame(static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height), theme.palette.background);
+    root.widget().draw(tree, renderer, theme, DrawStyle{theme.palette.text}, Layout(layout), Point{200, 300},
+                       Rectangle{0, 0, WINDOW.width, WINDOW.height});
+    benchmark::DoNotOptimize(renderer.pixel(10, 300));
+  }
+}
+
+// The reference: copying one frame's pixels.
+void BM_FrameCopy(benchmark::State& state) {
+  std::vector<unsigned char> a(static_cast<std::size_t>(WINDOW.width * WINDOW.height * 4), 1), b(a.size());
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
+}
+
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableFrameNewTexts)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -58,6 +58,17 @@ keyboard::Key key_of(SDL_Keycode k) {
   return {Named::Other, {}};
 }
 
+// The text a key press typed: SDL queues it (with Shift and the keyboard layout applied) right
+// after the key event; without it the key's own character stands in, and a press with Ctrl, Alt
+// or the logo key types nothing.
+std::string typed_text(const keyboard::Key& key, const Modifiers& m) {
+  bool types = key.named == keyboard::Named::None || key.named == keyboard::Named::Space;
+  if (!types || m.control || m.alt || m.logo) return key.named == keyboard::Named::None ? key.character : std::string();
+  SDL_Event t;
+  if (SDL_PeepEvents(&t, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) return t.text.text;
+  return key.named == keyboard::Named::Space ? std::string(" ") : key.character;
+}
+
 MouseButton button_of(Uint8 b, std::uint16_t& other) {
   switch (b) {
     case SDL_BUTTON_LEFT: return MouseButton::Left;
@@ -326,7 +337,7 @@ void SdlBackend::Impl::translate(const SDL_Event& e, std::vector<BackendEvent>& 
       }
       keyboard::Key key = key_of(e.key.keysym.sym);
       if (e.type == SDL_KEYDOWN)
-        emit(e.key.windowID, keyboard::Event(keyboard::KeyPressed{key, m, key.character}));
+        emit(e.key.windowID, keyboard::Event(keyboard::KeyPressed{key, m, typed_text(key, m)}));
       else
         emit(e.key.windowID, keyboard::Event(keyboard::KeyReleased{key, m}));
       break;

@@ -165,6 +165,11 @@ const TextEngine::Face& TextEngine::resolve(const Font& font) const {
   return *faces_.front();
 }
 
+float TextEngine::max_advance(const Font& font, float size) const {
+  const Face& f = resolve(font);
+  return static_cast<float>(f.ft->max_advance_width) / static_cast<float>(f.ft->units_per_EM) * size;
+}
+
 void* TextEngine::cairo_face(const void* face) const { return static_cast<const Face*>(face)->cairo; }
 
 bool TextEngine::has_glyph(const Font& font, char32_t code_point) {

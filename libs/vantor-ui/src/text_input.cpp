@@ -34,6 +34,22 @@ std::optional<std::pair<std::size_t, std::size_t>> TextInputState::selection(std
   return std::minmax(a, c);
 }
 
+TextInputStatus text_field_status(bool enabled, bool focused, Rectangle bounds, std::optional<Point> cursor) {
+  if (!enabled) return TextInputStatus::Disabled;
+  if (focused) return TextInputStatus::Focused;
+  if (cursor && bounds.contains(*cursor)) return TextInputStatus::Hovered;
+  return TextInputStatus::Active;
+}
+
+Interaction text_field_interaction(bool enabled, Rectangle bounds, std::optional<Point> cursor) {
+  if (!cursor || !bounds.contains(*cursor)) return Interaction::None;
+  return enabled ? Interaction::Text : Interaction::NotAllowed;
+}
+
+Rectangle inside_padding(Rectangle b, const Padding& p) {
+  return {b.x + p.left, b.y + p.top, std::max(0.0f, b.width - p.horizontal()), std::max(0.0f, b.height - p.vertical())};
+}
+
 namespace {
 
 std::string single_line(std::string_view text) {

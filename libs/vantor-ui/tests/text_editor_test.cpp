@@ -294,9 +294,10 @@ TEST(TextEditorWidget, WheelScrollsOnlyAnEditorTallerThanItsView) {
   Content content(text);
   std::vector<Action> actions;
   std::vector<float> outer;
+  Length height = Length::fixed(100);
   App app(
       [&] {
-        return E(scrollable<Msg>(E(text_editor<Msg>(content).height(Length::fixed(100)).on_action([&](Action a) {
+        return E(scrollable<Msg>(E(text_editor<Msg>(content).height(height).on_action([&](Action a) {
                    actions.push_back(a);
                    return Msg{"action"};
                  })))
@@ -313,17 +314,7 @@ TEST(TextEditorWidget, WheelScrollsOnlyAnEditorTallerThanItsView) {
   EXPECT_EQ(actions[0], Action::scroll(2));
   EXPECT_EQ(outer.back(), 0);
   // A shrink-height editor shows all its lines: the scrollable around it scrolls instead.
-  app.view = [&] {
-    return E(scrollable<Msg>(E(text_editor<Msg>(content).on_action([&](Action a) {
-               actions.push_back(a);
-               return Msg{"action"};
-             })))
-                 .height(Length::fill())
-                 .on_scroll([&](ScrollViewport v) {
-                   outer.push_back(v.absolute_offset().y);
-                   return Msg{"scrolled"};
-                 }));
-  };
+  height = Length::shrink();
   app.refresh();
   app.send(mouse::Event(mouse::WheelScrolled{0, -2, true}));
   EXPECT_EQ(actions.size(), 1u);

@@ -104,6 +104,8 @@ class TextEngine {
   const Font& default_font() const { return default_font_; }
   void set_default_font(Font font) { default_font_ = std::move(font); }
 
+  // The widest advance of any glyph of the face `font` resolves to, at `size` px.
+  float max_advance(const Font& font, float size) const;
   // Whether `family` names a loaded font (the fallback does not count).
   bool has_family(std::string_view family) const;
   // The cairo font face for a layout's face (a cairo_font_face_t*).

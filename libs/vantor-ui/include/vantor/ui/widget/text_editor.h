@@ -23,6 +23,7 @@
 #include "vantor/ui/text_editor_content.h"
 #include "vantor/ui/widget.h"
 #include "vantor/ui/widget/mouse_area.h"
+#include "vantor/ui/widget/text_input.h"
 
 namespace vantor::ui {
 
@@ -86,21 +87,15 @@ class TextEditor final : public Widget<M> {
     return Node::with_size(size);
   }
 
-  TextEditorStatus status(const TextEditorState& st, Rectangle bounds, std::optional<Point> cursor) const {
-    if (!on_action_) return TextEditorStatus::Disabled;
-    if (st.focused) return TextEditorStatus::Focused;
-    if (cursor && bounds.contains(*cursor)) return TextEditorStatus::Hovered;
-    return TextEditorStatus::Active;
-  }
-
   void draw(const Tree& tree, Renderer& renderer, const Theme& theme, const DrawStyle&, Layout layout,
             std::optional<Point> cursor, const Rectangle& viewport) const override {
     Rectangle bounds = layout.bounds();
     if (!bounds.intersects(viewport)) return;
     const auto& st = tree.state_as<TextEditorState>();
-    TextEditorStatus s = status(st, bounds, cursor);
+    TextEditorStatus s = text_field_status(on_action_ != nullptr, st.focused, bounds, cursor);
     TextEditorStyle style = style_ ? style_(theme, s) : default_text_input_style(theme, s);
-    draw_text_editor(renderer, *content_, style, bounds, text_area(bounds), viewport, st.focused && on_action_);
+    draw_text_editor(renderer, *content_, style, bounds, inside_padding(bounds, padding_), viewport,
+                     st.focused && on_action_);
   }
 
   Tag tag() const override { return Tag::of<TextEditorState>(); }
@@ -122,7 +117,7 @@ class TextEditor final : public Widget<M> {
       return;
     }
     Rectangle bounds = layout.bounds();
-    Rectangle area = text_area(bounds);
+    Rectangle area = inside_padding(bounds, padding_);
     bool over = cursor && bounds.contains(*cursor);
     auto publish = [&](editor::Action a) {
       shell.publish(on_action_(std::move(a)));
@@ -191,15 +186,10 @@ class TextEditor final : public Widget<M> {
 
   Interaction mouse_interaction(const Tree&, Layout layout, std::optional<Point> cursor,
                                 const Rectangle&) const override {
-    if (!cursor || !layout.bounds().contains(*cursor)) return Interaction::None;
-    return on_action_ ? Interaction::Text : Interaction::NotAllowed;
+    return text_field_interaction(on_action_ != nullptr, layout.bounds(), cursor);
   }
 
  private:
-  Rectangle text_area(Rectangle b) const {
-    return {b.x + padding_.left, b.y + padding_.top, std::max(0.0f, b.width - padding_.horizontal()),
-            std::max(0.0f, b.height - padding_.vertical())};
-  }
 
   const editor::Content* content_;
   std::function<M(editor::Action)> on_action_;

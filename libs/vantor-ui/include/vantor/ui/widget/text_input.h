@@ -45,6 +45,14 @@ struct TextInputState final : Focusable, TextInputOperable {
   std::optional<std::pair<std::size_t, std::size_t>> selection(std::string_view value) const;
 };
 
+// The status of a text input or editor: Disabled without a callback, Focused, Hovered under the
+// pointer, else Active.
+TextInputStatus text_field_status(bool enabled, bool focused, Rectangle bounds, std::optional<Point> cursor);
+// The cursor shape over a text input or editor: Text, or NotAllowed while disabled.
+Interaction text_field_interaction(bool enabled, Rectangle bounds, std::optional<Point> cursor);
+// The part of `b` inside `padding`.
+Rectangle inside_padding(Rectangle b, const Padding& padding);
+
 // What a key press does to a focused input.
 struct TextInputKey {
   enum class Kind : std::uint8_t { Ignored, Handled, Submit, Unfocus };
@@ -98,21 +106,15 @@ class TextInput final : public Widget<M> {
                                      {value_layout_->size.width + padding_.horizontal(), lh + padding_.vertical()}));
   }
 
-  TextInputStatus status(const TextInputState& st, Rectangle bounds, std::optional<Point> cursor) const {
-    if (!on_input_) return TextInputStatus::Disabled;
-    if (st.focused) return TextInputStatus::Focused;
-    if (cursor && bounds.contains(*cursor)) return TextInputStatus::Hovered;
-    return TextInputStatus::Active;
-  }
-
   void draw(const Tree& tree, Renderer& renderer, const Theme& theme, const DrawStyle&, Layout layout,
             std::optional<Point> cursor, const Rectangle& viewport) const override {
     Rectangle bounds = layout.bounds();
     if (!bounds.intersects(viewport) || !value_layout_) return;
     const auto& st = tree.state_as<TextInputState>();
-    TextInputStatus s = status(st, bounds, cursor);
+    TextInputStatus s = text_field_status(on_input_ != nullptr, st.focused, bounds, cursor);
     TextInputStyle style = style_ ? style_(theme, s) : default_text_input_style(theme, s);
-    draw_text_input(renderer, style, st, value_, bounds, area(bounds), *value_layout_, placeholder_layout_.get(),
+    draw_text_input(renderer, style, st, value_, bounds, inside_padding(bounds, padding_), *value_layout_,
+                    placeholder_layout_.get(),
                     on_input_ != nullptr);
   }
 
@@ -136,7 +138,7 @@ class TextInput final : public Widget<M> {
       return;
     }
     Rectangle bounds = layout.bounds();
-    Rectangle a = area(bounds);
+    Rectangle a = inside_padding(bounds, padding_);
     bool over = cursor && bounds.contains(*cursor);
     auto offset_at = [&](Point p) { return text_input_hit(*value_layout_, p.x - a.x + st.scroll); };
     auto keep_cursor_visible = [&] {
@@ -196,15 +198,10 @@ class TextInput final : public Widget<M> {
 
   Interaction mouse_interaction(const Tree&, Layout layout, std::optional<Point> cursor,
                                 const Rectangle&) const override {
-    if (!cursor || !layout.bounds().contains(*cursor)) return Interaction::None;
-    return on_input_ ? Interaction::Text : Interaction::NotAllowed;
+    return text_field_interaction(on_input_ != nullptr, layout.bounds(), cursor);
   }
 
  private:
-  Rectangle area(Rectangle b) const {
-    return {b.x + padding_.left, b.y + padding_.top, std::max(0.0f, b.width - padding_.horizontal()),
-            std::max(0.0f, b.height - padding_.vertical())};
-  }
 
   std::string placeholder_;
   std::string value_;
