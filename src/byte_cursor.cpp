@@ -1,6 +1,7 @@
 #include "byte_cursor.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -70,9 +71,10 @@ ReaderResult<std::string> read_cstring(ByteCursor& cursor) {
   return std::string(text);
 }
 
-ReaderResult<std::vector<std::uint8_t>> zeroed_bytes(std::uint64_t n) {
+ReaderResult<vantor::BulkBytes> zeroed_bytes(std::uint64_t n) {
+  if (n > std::numeric_limits<std::size_t>::max()) return fail(ReaderError::out_of_memory(n));
   try {
-    return std::vector<std::uint8_t>(n);
+    return vantor::zeroed_bulk(static_cast<std::size_t>(n));
   } catch (const std::bad_alloc&) {
     return fail(ReaderError::out_of_memory(n));
   } catch (const std::length_error&) {

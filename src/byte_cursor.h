@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <vantor/core/bulk_buffer.h>
+
 #include "reader_error.h"
 
 namespace duskreaver {
 
 struct ByteCursor {
-  std::vector<std::uint8_t> data;
+  vantor::BulkBytes data;
   std::uint64_t position = 0;
 
   std::uint64_t remaining() const { return position >= data.size() ? 0 : data.size() - position; }
@@ -62,6 +64,6 @@ ReaderResult<std::string> read_prefixed_string(ByteCursor& cursor);
 ReaderResult<std::string> read_cstring(ByteCursor& cursor);
 
 // A new buffer of `n` zero bytes; an allocation failure is an error value.
-ReaderResult<std::vector<std::uint8_t>> zeroed_bytes(std::uint64_t n);
+ReaderResult<vantor::BulkBytes> zeroed_bytes(std::uint64_t n);
 
 }  // namespace duskreaver

@@ -29,13 +29,13 @@ DataFile::~DataFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-ReaderResult<std::vector<std::uint8_t>> DataFile::read_exact(std::uint64_t offset,
+ReaderResult<vantor::BulkBytes> DataFile::read_exact(std::uint64_t offset,
                                                              std::uint64_t count) const {
   // The offset plus the size must lie inside the file before a byte is allocated.
   if (offset > size_ || count > size_ - offset) return fail(ReaderError::unexpected_eof(count));
-  std::vector<std::uint8_t> out;
+  vantor::BulkBytes out;
   try {
-    out.resize(count);
+    out = vantor::uninitialized_bulk(count);  // every byte is read into below
   } catch (const std::bad_alloc&) {
     return fail(ReaderError::out_of_memory(count));
   }
@@ -53,12 +53,12 @@ ReaderResult<std::vector<std::uint8_t>> DataFile::read_exact(std::uint64_t offse
   return out;
 }
 
-ReaderResult<std::vector<std::uint8_t>> DataFile::read_to_end(std::uint64_t offset) const {
-  if (offset >= size_) return std::vector<std::uint8_t>{};
+ReaderResult<vantor::BulkBytes> DataFile::read_to_end(std::uint64_t offset) const {
+  if (offset >= size_) return vantor::BulkBytes{};
   return read_exact(offset, size_ - offset);
 }
 
-ReaderResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path) {
+ReaderResult<vantor::BulkBytes> read_whole_file(const std::filesystem::path& path) {
   auto file = DataFile::open(path);
   if (!file) return fail(std::move(file.error()));
   return file->read_to_end(0);

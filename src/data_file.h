@@ -4,7 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <vector>
+
+#include <vantor/core/bulk_buffer.h>
 
 #include "reader_error.h"
 
@@ -23,11 +24,11 @@ class DataFile {
   std::uint64_t size() const { return size_; }
 
   // Exactly `count` bytes from `offset`; the end of the file first is UnexpectedEof.
-  ReaderResult<std::vector<std::uint8_t>> read_exact(std::uint64_t offset,
+  ReaderResult<vantor::BulkBytes> read_exact(std::uint64_t offset,
                                                      std::uint64_t count) const;
 
   // Every byte from `offset` to the end of the file (none when `offset` lies past it).
-  ReaderResult<std::vector<std::uint8_t>> read_to_end(std::uint64_t offset) const;
+  ReaderResult<vantor::BulkBytes> read_to_end(std::uint64_t offset) const;
 
  private:
   DataFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -36,6 +37,6 @@ class DataFile {
 };
 
 // The whole contents of the file at `path`.
-ReaderResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path);
+ReaderResult<vantor::BulkBytes> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace duskreaver

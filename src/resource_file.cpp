@@ -56,7 +56,7 @@ std::unexpected<ReaderError> malformed(std::string_view what) {
   return fail(ReaderError::invalid_data(0, std::string(what)));
 }
 
-ReaderResult<std::vector<std::uint8_t>> read_stored(const DataFile& file, std::uint64_t offset,
+ReaderResult<vantor::BulkBytes> read_stored(const DataFile& file, std::uint64_t offset,
                                                     std::uint32_t packed_size, std::uint32_t size) {
   if (packed_size == 0) return file.read_exact(offset, size);
   auto packed = file.read_exact(offset, packed_size);
@@ -72,7 +72,7 @@ std::filesystem::path ResourceContainer::data_path() const {
 
 namespace {
 
-ReaderResult<std::vector<std::uint8_t>> read_member_bytes(const ResourceEntry& entry,
+ReaderResult<vantor::BulkBytes> read_member_bytes(const ResourceEntry& entry,
                                                           const ResourceMember& member) {
   if (!entry.container) return fail(ReaderError::os(ENOENT, "no resource container"));
   auto file = DataFile::open(entry.container->data_path());
@@ -85,16 +85,15 @@ ReaderResult<std::vector<std::uint8_t>> read_member_bytes(const ResourceEntry& e
       return fail(ReaderError::unexpected_eof(member.size, member.name));
     }
     if (start == 0 && member.size == block->size()) return block;
-    return std::vector<std::uint8_t>(
-        block->begin() + static_cast<std::ptrdiff_t>(start),
-        block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
+    return vantor::BulkBytes(block->begin() + static_cast<std::ptrdiff_t>(start),
+                             block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
   }
   return read_stored(*file, member.offset, member.packed_size, member.size);
 }
 
 }  // namespace
 
-ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
+ReaderResult<vantor::BulkBytes> read_member(const ResourceEntry& entry,
                                                     const ResourceMember& member) {
   try {
     return read_member_bytes(entry, member);
@@ -103,7 +102,7 @@ ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
   }
 }
 
-ReaderResult<std::vector<std::uint8_t>> read_member_by_name(const ResourceEntry& entry,
+ReaderResult<vantor::BulkBytes> read_member_by_name(const ResourceEntry& entry,
                                                             std::string_view name) {
   for (const ResourceMember& member : entry.members) {
     if (member.name == name) return read_member(entry, member);

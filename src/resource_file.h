@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include <vantor/core/bulk_buffer.h>
+
 #include "reader_error.h"
 
 namespace duskreaver {
@@ -71,11 +73,11 @@ struct IndexLine {
 };
 
 // The unpacked bytes of `member` of `entry`, exactly `member.size` of them.
-ReaderResult<std::vector<std::uint8_t>> read_member(const ResourceEntry& entry,
+ReaderResult<vantor::BulkBytes> read_member(const ResourceEntry& entry,
                                                     const ResourceMember& member);
 
 // read_member of the first member whose name equals `name` exactly; else MissingMember.
-ReaderResult<std::vector<std::uint8_t>> read_member_by_name(const ResourceEntry& entry,
+ReaderResult<vantor::BulkBytes> read_member_by_name(const ResourceEntry& entry,
                                                             std::string_view name);
 
 // Parses a key "XXXXXXXX-XXXXXXXX-XXXXXXXX-XXXXXXXX": each group is a little-endian u32;

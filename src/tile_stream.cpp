@@ -23,7 +23,7 @@ struct DecompressorDeleter {
 
 }  // namespace
 
-ReaderResult<std::vector<std::uint8_t>> decompress_tile_stream(std::span<const std::uint8_t> data,
+ReaderResult<vantor::BulkBytes> decompress_tile_stream(std::span<const std::uint8_t> data,
                                                                std::uint32_t unpacked_size) try {
   if (data.size() < 2) return fail(ReaderError::unexpected_eof(2, "tile stream"));
   if (data[0] != TILE_STREAM_ID || data[1] != TILE_STREAM_MAGIC) {
@@ -66,14 +66,16 @@ ReaderResult<std::vector<std::uint8_t>> decompress_tile_stream(std::span<const s
   if (unpacked_size > stored * MAX_EXPANSION) {
     return fail(ReaderError::invalid_data(unpacked_size, "unpacked size"));
   }
-  auto output = zeroed_bytes(unpacked_size);
-  if (!output) return fail(std::move(output.error()));
+  // The tiles fill the output from its start; only the tail they leave is zeroed.
+  vantor::BulkBytes output = vantor::uninitialized_bulk(unpacked_size);
 
   std::unique_ptr<Decompressor, DecompressorDeleter> decompressor(gdeflate_alloc_decompressor());
   if (!decompressor) return fail(ReaderError::decompression(0));
+  std::size_t produced = 0;
   const DecompressResult r = gdeflate_decompress(decompressor.get(), pages.data(), pages.size(),
-                                                 output->data(), output->size(), nullptr);
+                                                 output.data(), output.size(), &produced);
   if (r != GDEFLATE_SUCCESS) return fail(ReaderError::decompression(r));
+  if (produced < output.size()) std::memset(output.data() + produced, 0, output.size() - produced);
   return output;
 } catch (const std::bad_alloc&) {
   return fail(ReaderError::out_of_memory(unpacked_size));

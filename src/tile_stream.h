@@ -8,7 +8,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include <vantor/core/bulk_buffer.h>
 
 #include "reader_error.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::size_t TILE_STREAM_HEADER_SIZE = 8;
 inline constexpr std::uint64_t MAX_EXPANSION = 65538 * 8 / 18 + 1;
 
 // Decodes a tile stream into exactly `unpacked_size` bytes; bytes no tile wrote stay 0.
-ReaderResult<std::vector<std::uint8_t>> decompress_tile_stream(std::span<const std::uint8_t> data,
+ReaderResult<vantor::BulkBytes> decompress_tile_stream(std::span<const std::uint8_t> data,
                                                                std::uint32_t unpacked_size);
 
 }  // namespace duskreaver

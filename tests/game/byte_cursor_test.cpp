@@ -7,7 +7,7 @@
 namespace duskreaver {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = vantor::BulkBytes;
 
 TEST(ByteCursor, ArraysTakeRecordsInFileOrder) {
   ByteCursor c{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0};
