@@ -1,5 +1,7 @@
-# Shared pieces of the benchmarks (the benchmark model, the plain-write baseline).
-add_library(vantor-bench-support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/bench_model.cpp)
+# Shared pieces of the benchmarks (the benchmark model, the plain-write baseline, the mixed
+# corpus of the decoding benchmarks).
+add_library(vantor-bench-support STATIC ${CMAKE_CURRENT_SOURCE_DIR}/support/bench_model.cpp
+                                        ${CMAKE_CURRENT_SOURCE_DIR}/support/bench_corpus.cpp)
 target_include_directories(vantor-bench-support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
 target_link_libraries(vantor-bench-support PUBLIC vantor-model benchmark::benchmark)
 vantor_warnings(vantor-bench-support)
