@@ -71,6 +71,10 @@ ReaderResult<std::string> read_cstring(ByteCursor& cursor) {
   return std::string(text);
 }
 
+ReaderError over_budget(std::uint64_t bytes, std::string what) {
+  return ReaderError::invalid_data(bytes, "decodes beyond 64 times the member: " + what);
+}
+
 ReaderResult<vantor::BulkBytes> zeroed_bytes(std::uint64_t n) {
   if (n > std::numeric_limits<std::size_t>::max()) return fail(ReaderError::out_of_memory(n));
   try {

@@ -63,6 +63,33 @@ ReaderResult<std::string> read_prefixed_string(ByteCursor& cursor);
 // Bytes up to and including a NUL (which is not kept); they must be UTF-8.
 ReaderResult<std::string> read_cstring(ByteCursor& cursor);
 
+// A cap on what the records of one member may decode into. Tables can point many times at the
+// same bytes (one name for a million bones, one run of values for every curve), so what a
+// reader builds is not bounded by the member's size; every reader charges what it builds here
+// and stops with InvalidData once a member would decode to more than DECODE_EXPANSION times
+// its own size (plus DECODE_SLACK). Real members decode to a few times their size at most.
+inline constexpr std::uint64_t DECODE_EXPANSION = 64;
+inline constexpr std::uint64_t DECODE_SLACK = std::uint64_t{1} << 20;
+
+struct DecodeBudget {
+  std::uint64_t left;
+
+  explicit DecodeBudget(std::uint64_t member_size)
+      : left(member_size > (UINT64_MAX - DECODE_SLACK) / DECODE_EXPANSION
+                 ? UINT64_MAX
+                 : member_size * DECODE_EXPANSION + DECODE_SLACK) {}
+
+  // Takes `bytes` from the budget; false (and nothing taken) when they are not left.
+  bool take(std::uint64_t bytes) {
+    if (bytes > left) return false;
+    left -= bytes;
+    return true;
+  }
+};
+
+// The error of a member that would decode beyond its budget; `value` is the charge refused.
+ReaderError over_budget(std::uint64_t bytes, std::string what);
+
 // A new buffer of `n` zero bytes; an allocation failure is an error value.
 ReaderResult<vantor::BulkBytes> zeroed_bytes(std::uint64_t n);
 

@@ -34,6 +34,44 @@ ReaderError ReaderError::invalid_data(std::uint64_t value, std::string context) 
   return {ReaderErrorKind::InvalidData, IoErrorKind::Os, 0, value, std::move(context)};
 }
 
+ReaderError ReaderError::write_zero(std::uint64_t value, std::string context) {
+  return {ReaderErrorKind::Io, IoErrorKind::WriteZero, 0, value, std::move(context)};
+}
+
+ReaderError ReaderError::image(vantor::texture::TextureError error) {
+  ReaderError e{ReaderErrorKind::Image};
+  e.texture = std::move(error);
+  return e;
+}
+
+ReaderError ReaderError::no_file_name(std::string name) {
+  return {ReaderErrorKind::NoFileName, IoErrorKind::Os, 0, 0, std::move(name)};
+}
+
+ReaderError ReaderError::create_folder(vantor::Error cause) {
+  ReaderError e{ReaderErrorKind::CreateFolder};
+  e.cause = std::move(cause);
+  return e;
+}
+
+ReaderError ReaderError::image_export(vantor::texture::TextureError error) {
+  ReaderError e{ReaderErrorKind::ImageExport};
+  e.texture = std::move(error);
+  return e;
+}
+
+ReaderError ReaderError::model_writer(vantor::Error cause) {
+  ReaderError e{ReaderErrorKind::ModelWriter};
+  e.cause = std::move(cause);
+  return e;
+}
+
+ReaderError ReaderError::animation_writer(vantor::Error cause) {
+  ReaderError e{ReaderErrorKind::AnimationWriter};
+  e.cause = std::move(cause);
+  return e;
+}
+
 std::string ReaderError::message() const {
   std::string out;
   switch (kind) {
@@ -51,6 +89,9 @@ std::string ReaderError::message() const {
         case IoErrorKind::OutOfMemory:
           out = fmt::format("out of memory ({} bytes)", value);
           break;
+        case IoErrorKind::WriteZero:
+          out = "failed to write whole buffer";
+          break;
       }
       break;
     case ReaderErrorKind::Decompression:
@@ -61,6 +102,24 @@ std::string ReaderError::message() const {
       break;
     case ReaderErrorKind::InvalidData:
       out = fmt::format("invalid data ({})", value);
+      break;
+    case ReaderErrorKind::Image:
+      out = fmt::format("image error: {}", texture.message());
+      break;
+    case ReaderErrorKind::NoFileName:
+      out = "no file name";
+      break;
+    case ReaderErrorKind::CreateFolder:
+      out = fmt::format("failed to create a folder: {}", cause.message());
+      break;
+    case ReaderErrorKind::ImageExport:
+      out = fmt::format("image export failed: {}", texture.message());
+      break;
+    case ReaderErrorKind::ModelWriter:
+      out = fmt::format("model writer failed: {}", cause.message());
+      break;
+    case ReaderErrorKind::AnimationWriter:
+      out = fmt::format("animation writer failed: {}", cause.message());
       break;
   }
   if (!context.empty()) fmt::format_to(std::back_inserter(out), " [{}]", context);

@@ -5,6 +5,9 @@
 #include <expected>
 #include <string>
 
+#include <vantor/core/error.h>
+#include <vantor/texture/texture_error.h>
+
 namespace duskreaver {
 
 enum class ReaderErrorKind : std::uint8_t {
@@ -12,6 +15,12 @@ enum class ReaderErrorKind : std::uint8_t {
   Decompression,  // the GDeflate decoder could not be set up or reported a failure (`value`)
   MissingMember,  // no member file of the requested name (`context`)
   InvalidData,    // a value the format does not allow (`value`, `context`)
+  Image,          // the image record refused the image's format or size (`texture`)
+  NoFileName,     // an export name with no last component to name a file after (`context`)
+  CreateFolder,   // an output folder could not be created (`cause`: the system's refusal)
+  ImageExport,    // converting or writing an image failed (`texture`)
+  ModelWriter,    // a model writer failed (`cause`)
+  AnimationWriter,  // an animation writer failed (`cause`)
 };
 
 // What kind of input/output error a ReaderErrorKind::Io is.
@@ -20,6 +29,7 @@ enum class IoErrorKind : std::uint8_t {
   UnexpectedEof,  // the data ended early ("failed to fill whole buffer"); `value`: bytes wanted
   InvalidData,    // text that is not UTF-8; `value`: the offset of the text
   OutOfMemory,    // a buffer could not be allocated; `value`: its size in bytes
+  WriteZero,      // a destination with no room left ("failed to write whole buffer")
 };
 
 struct ReaderError {
@@ -28,6 +38,8 @@ struct ReaderError {
   int os_error = 0;
   std::uint64_t value = 0;
   std::string context;
+  vantor::texture::TextureError texture{};  // Image, ImageExport
+  vantor::Error cause{};                    // CreateFolder, ModelWriter, AnimationWriter
 
   static ReaderError os(int os_error, std::string context = {});
   static ReaderError unexpected_eof(std::uint64_t value = 0, std::string context = {});
@@ -36,6 +48,13 @@ struct ReaderError {
   static ReaderError decompression(std::uint64_t result);
   static ReaderError missing_member(std::string name);
   static ReaderError invalid_data(std::uint64_t value, std::string context);
+  static ReaderError write_zero(std::uint64_t value, std::string context = {});
+  static ReaderError image(vantor::texture::TextureError error);
+  static ReaderError no_file_name(std::string name);
+  static ReaderError create_folder(vantor::Error cause);
+  static ReaderError image_export(vantor::texture::TextureError error);
+  static ReaderError model_writer(vantor::Error cause);
+  static ReaderError animation_writer(vantor::Error cause);
 
   bool is_unexpected_eof() const {
     return kind == ReaderErrorKind::Io && io_kind == IoErrorKind::UnexpectedEof;

@@ -5,12 +5,6 @@
 namespace vantor::model {
 namespace {
 
-// Hamilton product a * b.
-Quaternion multiply(const Quaternion& a, const Quaternion& b) {
-  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
 // `v` rotated by `q` taken as its normalised form; the zero quaternion leaves `v` alone.
 Vector3 rotate(const Quaternion& q, const Vector3& v) {
   const float x = q.x, y = q.y, z = q.z, w = q.w;
@@ -35,7 +29,7 @@ Result<void> Skeleton::compute_world_transforms() {
     if (static_cast<std::size_t>(bone.parent) >= i)
       return fail(ErrorKind::InvalidFormat, static_cast<std::uint64_t>(bone.parent), fmt::format("parent of bone {}", i));
     const Bone& parent = bones[static_cast<std::size_t>(bone.parent)];
-    bone.world_rotation = multiply(parent.world_rotation, bone.local_rotation);
+    bone.world_rotation = quaternion_multiply(parent.world_rotation, bone.local_rotation);
     bone.world_scale = {parent.world_scale.x * bone.local_scale.x, parent.world_scale.y * bone.local_scale.y,
                         parent.world_scale.z * bone.local_scale.z};
     const Vector3 r = rotate(parent.world_rotation, bone.local_position);

@@ -26,4 +26,10 @@ static_assert(sizeof(Vector2) == 8 && sizeof(Vector3) == 12 && sizeof(Quaternion
 
 enum class Axis : std::uint8_t { X = 0, Y = 1, Z = 2 };
 
+// The Hamilton product a * b (applying b first, then a).
+constexpr Quaternion quaternion_multiply(const Quaternion& a, const Quaternion& b) {
+  return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+          a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
 }  // namespace vantor::model
