@@ -35,6 +35,7 @@ template ReaderResult<std::vector<Record<4>>> read_array<4>(ByteCursor&, std::ui
 template ReaderResult<std::vector<Record<10>>> read_array<10>(ByteCursor&, std::uint64_t);
 template ReaderResult<std::vector<Record<16>>> read_array<16>(ByteCursor&, std::uint64_t);
 template ReaderResult<std::vector<Record<28>>> read_array<28>(ByteCursor&, std::uint64_t);
+template ReaderResult<std::vector<Record<76>>> read_array<76>(ByteCursor&, std::uint64_t);  // bone records
 
 ReaderResult<std::string> read_prefixed_string(ByteCursor& cursor) {
   if (cursor.remaining() < 4) {

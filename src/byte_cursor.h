@@ -35,6 +35,7 @@ extern template ReaderResult<std::vector<Record<4>>> read_array<4>(ByteCursor&, 
 extern template ReaderResult<std::vector<Record<10>>> read_array<10>(ByteCursor&, std::uint64_t);
 extern template ReaderResult<std::vector<Record<16>>> read_array<16>(ByteCursor&, std::uint64_t);
 extern template ReaderResult<std::vector<Record<28>>> read_array<28>(ByteCursor&, std::uint64_t);
+extern template ReaderResult<std::vector<Record<76>>> read_array<76>(ByteCursor&, std::uint64_t);
 
 // `count` u16 values (2 bytes each) as stored.
 inline ReaderResult<std::vector<Record<2>>> read_array_2(ByteCursor& c, std::uint64_t count) {
