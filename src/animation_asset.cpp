@@ -132,7 +132,7 @@ ReaderResult<animation::Animation> parse_animation(vantor::BulkBytes member) {
       if (!values) return fail(std::move(values.error()));
       std::vector<float>& slot = slots[c.key_type];
       slot.resize(values->size());
-      std::memcpy(slot.data(), values->data(), 4 * values->size());
+      if (!slot.empty()) std::memcpy(slot.data(), values->data(), 4 * values->size());
     }
 
     const auto charge_keys = [&](std::size_t n, std::size_t key_bytes) {

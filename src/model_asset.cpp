@@ -240,7 +240,7 @@ ReaderResult<ModelGeometry> parse_geometry(vantor::BulkBytes bytes,
     auto entries = read_array_2(cursor, u32_of(size));
     if (!entries) return fail(std::move(entries.error()));
     std::vector<std::uint16_t>& p = palettes.emplace_back(entries->size());
-    std::memcpy(p.data(), entries->data(), 2 * entries->size());
+    if (!p.empty()) std::memcpy(p.data(), entries->data(), 2 * entries->size());
   }
 
   // Elements: their names are read and dropped; the layer counts are the model's.

@@ -39,7 +39,8 @@ ReaderError ReaderError::write_zero(std::uint64_t value, std::string context) {
 }
 
 ReaderError ReaderError::image(vantor::texture::TextureError error) {
-  ReaderError e{ReaderErrorKind::Image};
+  ReaderError e;
+  e.kind = ReaderErrorKind::Image;
   e.texture = std::move(error);
   return e;
 }
@@ -49,25 +50,29 @@ ReaderError ReaderError::no_file_name(std::string name) {
 }
 
 ReaderError ReaderError::create_folder(vantor::Error cause) {
-  ReaderError e{ReaderErrorKind::CreateFolder};
+  ReaderError e;
+  e.kind = ReaderErrorKind::CreateFolder;
   e.cause = std::move(cause);
   return e;
 }
 
 ReaderError ReaderError::image_export(vantor::texture::TextureError error) {
-  ReaderError e{ReaderErrorKind::ImageExport};
+  ReaderError e;
+  e.kind = ReaderErrorKind::ImageExport;
   e.texture = std::move(error);
   return e;
 }
 
 ReaderError ReaderError::model_writer(vantor::Error cause) {
-  ReaderError e{ReaderErrorKind::ModelWriter};
+  ReaderError e;
+  e.kind = ReaderErrorKind::ModelWriter;
   e.cause = std::move(cause);
   return e;
 }
 
 ReaderError ReaderError::animation_writer(vantor::Error cause) {
-  ReaderError e{ReaderErrorKind::AnimationWriter};
+  ReaderError e;
+  e.kind = ReaderErrorKind::AnimationWriter;
   e.cause = std::move(cause);
   return e;
 }

@@ -219,3 +219,18 @@ TEST(AnimationAsset, ReadsAnInstalledAsset) {
 
 }  // namespace
 }  // namespace duskreaver
+
+namespace duskreaver {
+namespace {
+
+TEST(AnimationAsset, DISABLED_WriteFuzzSeeds) {
+  testing::write_fuzz_seed("fuzz_animation_asset", "three_tracks",
+                           testing::animation_data({30, 2, {"root", "hip"},
+                                                    {FakeCurve{0, false, 0, {1, 2}}, FakeCurve{1, false, 4, {0.5f}},
+                                                     FakeCurve{1, true, 7, {2, 3, 4}}, FakeCurve{2, false, 9, {1}}}}));
+  testing::write_fuzz_seed("fuzz_animation_asset", "one_curve",
+                           testing::animation_data({24, 1, {"a"}, {FakeCurve{0, false, 3, {0.1f, 0.2f}}}}));
+}
+
+}  // namespace
+}  // namespace duskreaver

@@ -1,6 +1,7 @@
 #include "fake_members.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -334,6 +335,18 @@ std::vector<ResourceEntry> install_assets(const std::filesystem::path& folder,
   auto entries = read_index_file(container, *db);
   if (!entries) throw std::runtime_error(entries.error().message());
   return std::move(*entries);
+}
+
+}  // namespace duskreaver::testing
+
+namespace duskreaver::testing {
+
+void write_fuzz_seed(const std::string& target, const std::string& name, const Bytes& bytes) {
+  const char* root = std::getenv("VANTOR_FUZZ_SEEDS");
+  if (root == nullptr) return;
+  const std::filesystem::path folder = std::filesystem::path(root) / target;
+  std::filesystem::create_directories(folder);
+  write_bytes(folder / name, bytes);
 }
 
 }  // namespace duskreaver::testing

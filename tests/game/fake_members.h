@@ -166,3 +166,11 @@ std::vector<ResourceEntry> install_assets(const std::filesystem::path& folder,
                                           const std::vector<FakeAsset>& assets);
 
 }  // namespace duskreaver::testing
+
+namespace duskreaver::testing {
+
+// Writes `bytes` as the seed `name` of fuzz target `target` when the environment names a seed
+// folder (VANTOR_FUZZ_SEEDS=<tests/game/fuzz/seeds>); used by the disabled seed-writing tests.
+void write_fuzz_seed(const std::string& target, const std::string& name, const Bytes& bytes);
+
+}  // namespace duskreaver::testing

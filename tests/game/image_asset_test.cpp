@@ -220,3 +220,26 @@ TEST(ImageAsset, ReadsAnInstalledAssetThroughItsMembers) {
 
 }  // namespace
 }  // namespace duskreaver
+
+namespace duskreaver {
+namespace {
+
+// Seeds of the image fuzz target: [header length u16][level u8][Image.img][mip member].
+TEST(ImageAsset, DISABLED_WriteFuzzSeeds) {
+  const auto seed = [](const FakeImage& image, std::uint32_t level, const Bytes& mip) {
+    Bytes out;
+    const Bytes header = testing::image_header(image);
+    out.push_back(static_cast<std::uint8_t>(header.size()));
+    out.push_back(static_cast<std::uint8_t>(header.size() >> 8));
+    out.push_back(static_cast<std::uint8_t>(level));
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), mip.begin(), mip.end());
+    return out;
+  };
+  testing::write_fuzz_seed("fuzz_image_asset", "bc1_6x6", seed({71, 6, 6, 1}, 0, testing::image_mip(2, 16, 1)));
+  testing::write_fuzz_seed("fuzz_image_asset", "rgba8_level2", seed({28, 16, 8, 3}, 2, testing::image_mip(2, 16, 2)));
+  testing::write_fuzz_seed("fuzz_image_asset", "r1_9x2", seed({66, 9, 2, 1}, 0, testing::image_mip(2, 2, 3)));
+}
+
+}  // namespace
+}  // namespace duskreaver

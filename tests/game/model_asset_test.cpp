@@ -352,3 +352,23 @@ TEST(ModelAsset, ReadsAnInstalledAssetWithOrWithoutItsMaterialMap) {
 
 }  // namespace
 }  // namespace duskreaver
+
+namespace duskreaver {
+namespace {
+
+// Seeds of the model fuzz target: [material map length u16][materialmap.bin][modeldata.mdl].
+TEST(ModelAsset, DISABLED_WriteFuzzSeeds) {
+  const auto seed = [](const Bytes& map, const Bytes& data) {
+    ByteBuilder out;
+    out.u16(static_cast<std::uint16_t>(map.size())).raw(map).raw(data);
+    return out.bytes;
+  };
+  const Bytes data = testing::model_data(sample_model());
+  testing::write_fuzz_seed("fuzz_model_asset", "two_materials_no_map", seed({}, data));
+  testing::write_fuzz_seed(
+      "fuzz_model_asset", "two_materials_with_map",
+      seed(testing::material_map({{"skin", testing::make_key(1)}, {"cloth", testing::make_key(2)}}), data));
+}
+
+}  // namespace
+}  // namespace duskreaver

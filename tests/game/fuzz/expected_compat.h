@@ -104,6 +104,53 @@ class expected {
   };
 };
 
+// The value-less form, for results that only report failure.
+template <class E>
+class expected<void, E> {
+ public:
+  using value_type = void;
+  using error_type = E;
+
+  constexpr expected() : has_(true) {}
+  template <class G>
+  constexpr expected(const unexpected<G>& u) : has_(false) {
+    ::new (&error_) E(u.error());
+  }
+  template <class G>
+  constexpr expected(unexpected<G>&& u) : has_(false) {
+    ::new (&error_) E(std::move(u).error());
+  }
+  expected(const expected& o) : has_(o.has_) {
+    if (!has_) ::new (&error_) E(o.error_);
+  }
+  expected(expected&& o) noexcept : has_(o.has_) {
+    if (!has_) ::new (&error_) E(std::move(o.error_));
+  }
+  expected& operator=(expected o) noexcept {
+    destroy();
+    has_ = o.has_;
+    if (!has_) ::new (&error_) E(std::move(o.error_));
+    return *this;
+  }
+  ~expected() { destroy(); }
+
+  constexpr bool has_value() const noexcept { return has_; }
+  constexpr explicit operator bool() const noexcept { return has_; }
+  constexpr void operator*() const noexcept {}
+  constexpr void value() const {}
+  constexpr E& error() & noexcept { return error_; }
+  constexpr const E& error() const& noexcept { return error_; }
+
+ private:
+  void destroy() {
+    if (!has_) error_.~E();
+  }
+  bool has_;
+  union {
+    E error_;
+  };
+};
+
 }  // namespace std
 
 #endif
