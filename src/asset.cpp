@@ -402,13 +402,13 @@ const ResourceMember* find_member(const ResourceEntry& entry, std::string_view n
 }
 
 // The header member `name` of `entry`: none when the entry has no such member.
-ReaderResult<std::optional<std::vector<std::uint8_t>>> read_header(const ResourceEntry& entry,
-                                                                   std::string_view name) {
+ReaderResult<std::optional<vantor::BulkBytes>> read_header(const ResourceEntry& entry,
+                                                          std::string_view name) {
   const ResourceMember* member = find_member(entry, name);
-  if (member == nullptr) return std::optional<std::vector<std::uint8_t>>{};
+  if (member == nullptr) return std::optional<vantor::BulkBytes>{};
   auto bytes = read_member(entry, *member);
   if (!bytes) return fail(std::move(bytes.error()));
-  return std::optional<std::vector<std::uint8_t>>(std::move(*bytes));
+  return std::optional<vantor::BulkBytes>(std::move(*bytes));
 }
 
 enum class TypeKind : std::uint8_t { Image, Model, Material, Animation, Other };
