@@ -19,6 +19,8 @@
 #include "vantor/app/settings.h"
 #include "vantor/core/unicode.h"
 
+#include "float_literal.h"
+
 namespace vantor::app {
 
 namespace {
@@ -276,52 +278,11 @@ std::optional<std::uint32_t> read_u32(Reader& reader) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The float nearest to a number literal whose value lies beyond the float range: infinity when
-// its magnitude is above it, zero when below (both with the literal's sign).
-float out_of_range_float(const NumberLiteral& n) {
-  // The decimal exponent of the first non-zero digit decides: the literal is d.ddd x 10^e10.
-  std::int64_t exponent = 0;
-  std::int64_t point_shift = 0;  // digits before the point after the first non-zero one
-  bool seen_nonzero = false;
-  bool after_point = false;
-  std::size_t i = n.negative ? 1 : 0;
-  for (; i < n.text.size() && n.text[i] != 'e' && n.text[i] != 'E'; ++i) {
-    const char c = n.text[i];
-    if (c == '.') {
-      after_point = true;
-    } else if (!seen_nonzero && c != '0') {
-      seen_nonzero = true;
-      if (after_point) --point_shift;  // 0.5 is 5 x 10^-1
-    } else if (seen_nonzero && !after_point) {
-      ++point_shift;
-    } else if (!seen_nonzero && after_point) {
-      --point_shift;
-    }
-  }
-  if (i < n.text.size()) {
-    ++i;
-    bool negative_exponent = false;
-    if (n.text[i] == '+' || n.text[i] == '-') negative_exponent = n.text[i++] == '-';
-    for (; i < n.text.size(); ++i) {
-      if (exponent < 1'000'000'000) exponent = exponent * 10 + (n.text[i] - '0');
-    }
-    if (negative_exponent) exponent = -exponent;
-  }
-  const bool huge = seen_nonzero && exponent + point_shift > 0;
-  const float magnitude = huge ? std::numeric_limits<float>::infinity() : 0.0f;
-  return n.negative ? -magnitude : magnitude;
-}
-
 // Any number literal, to the nearest float.
 std::optional<float> read_f32(Reader& reader) {
   const auto n = reader.read_number();
   if (!n) return std::nullopt;
-  float value = 0;
-  const auto [end, error] = std::from_chars(n->text.data(), n->text.data() + n->text.size(), value);
-  if (end != n->text.data() + n->text.size()) return std::nullopt;
-  if (error == std::errc::result_out_of_range) return out_of_range_float(*n);
-  if (error != std::errc()) return std::nullopt;
-  return value;
+  return detail::nearest_float(n->text);
 }
 
 std::optional<bool> read_bool(Reader& reader) {
