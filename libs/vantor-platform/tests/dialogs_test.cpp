@@ -5,16 +5,16 @@
 #include <csignal>
 #include <thread>
 
-#include "fake_programs.h"
 #include "linux/process.h"
 #include "support.h"
+#include "vantor/testing/fake_program.h"
 #include "vantor/testing/test_output.h"
 
 namespace vantor::platform {
 namespace {
 
 using testing::EnvGuard;
-using testing::FakeProgram;
+using vantor::testing::FakeProgram;
 
 // A name that a shell would split, expand and run, and a getopt parser would take for options.
 const std::string HOSTILE = "-x $(touch pwned) `touch pwned2` 'q\" ; y";

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_programs.h"
 #include "support.h"
+#include "vantor/testing/fake_program.h"
 #include "vantor/testing/test_output.h"
 
 namespace vantor::platform {
@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::EnvGuard;
-using testing::FakeProgram;
+using vantor::testing::FakeProgram;
 
 struct OpenCase {
   const char* name;

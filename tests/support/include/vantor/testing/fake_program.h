@@ -4,15 +4,16 @@
 // and prints an answer file, then ends with a chosen status; all three are set by the test.
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support.h"
+#include "vantor/testing/environment.h"
 
-namespace vantor::platform::testing {
+namespace vantor::testing {
 
 class FakeProgram {
  public:
@@ -64,4 +65,4 @@ class FakeProgram {
   std::filesystem::path record_, answer_, status_;
 };
 
-}  // namespace vantor::platform::testing
+}  // namespace vantor::testing

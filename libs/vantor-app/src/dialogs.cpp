@@ -1,0 +1,49 @@
+#include "vantor/app/dialogs.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "vantor/platform/dialogs.h"
+
+namespace vantor::app {
+
+namespace {
+
+// Runs `body` on a detached thread of its own; when none can be started, nothing runs.
+template <class F>
+void run_detached(F&& body) {
+  try {
+    std::thread(std::forward<F>(body)).detach();
+  } catch (const std::system_error&) {
+    // No dialog can be shown: the request is dropped, as a cancelled one would be.
+  }
+}
+
+}  // namespace
+
+DialogCallback message_dialog(std::string title, std::string text) {
+  return [title = std::move(title), text = std::move(text)](const ui::NativeHandle& owner) -> std::optional<Message> {
+    run_detached([request = platform::MessageBoxRequest{title, text, owner}] { platform::show_message_box(request); });
+    return Message{Message::Noop{}};
+  };
+}
+
+DialogCallback pick_folder_dialog(std::string title, Settings settings, Controller controller) {
+  return [title = std::move(title), settings = std::move(settings),
+          controller = std::move(controller)](const ui::NativeHandle& owner) -> std::optional<Message> {
+    std::filesystem::path start =
+        settings.output_directory ? std::filesystem::path(*settings.output_directory) : default_output_directory();
+    run_detached([request = platform::FolderPickerRequest{title, std::move(start), owner}, controller] {
+      if (auto folder = platform::pick_folder(request))
+        controller_send(controller, Message{Message::ExportDirectorySelected{std::move(*folder)}});
+    });
+    return Message{Message::Noop{}};
+  };
+}
+
+ui::Task<Message> dialog_task(ui::WindowId owner, DialogCallback callback) {
+  return ui::window_action::run_with_handle<Message>(owner, std::move(callback));
+}
+
+}  // namespace vantor::app
