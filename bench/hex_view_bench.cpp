@@ -1,6 +1,6 @@
-// One frame of the hex view (layout and drawing of the visible rows and the sticky header) in a
-// 980 x 625 viewport, scrolled to the middle of a 1 GiB buffer, against the same frame over a
-// 64 KiB buffer.
+// One frame of the hex view in its vertical scrollable, filling a 980 x 625 window (view build,
+// tree diff, layout, drawing of the visible rows, the sticky header and the scrollbar), scrolled
+// to the middle of a 1 GiB buffer, against the same frame over a 64 KiB buffer.
 //
 //   build/release/bench/hex_view_bench
 //
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "vantor/app/widgets/hex_view.h"
+#include "vantor/ui/widget/scrollable.h"
 
 namespace {
 
@@ -62,21 +63,30 @@ std::span<const std::uint8_t> small() {
   return data;
 }
 
+ui::Element<Msg> view(std::span<const std::uint8_t> data) {
+  return ui::scrollable<Msg>(ui::Element<Msg>(app::HexView<Msg>(data)))
+      .width(ui::Length::fill())
+      .height(ui::Length::fill())
+      .style(app::scrollable_style);
+}
+
 void frame(benchmark::State& state, std::span<const std::uint8_t> data, bool scrolling) {
   ui::TextEngine text;
   ui::Renderer renderer(text, static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height));
-  ui::Tree tree = ui::Tree::make(app::HexView<Msg>(data));
+  ui::Element<Msg> root = view(data);
+  ui::Tree tree = ui::Tree::make(root.widget());
   const double pitch = 21;
   const double rows = static_cast<double>(data.size() / 16);
   double scrolled = std::floor(rows / 2) * pitch + 7;
-  const ui::Rectangle viewport{0, 0, WINDOW.width, WINDOW.height};
+  const ui::Rectangle window{0, 0, WINDOW.width, WINDOW.height};
   for (auto _ : state) {
-    app::HexView<Msg> view(data);  // a fresh widget every frame, as a view pass builds it
-    tree.diff(view);
-    ui::Node node = view.layout(tree, text, ui::Limits{{0, 0}, {ui::INFINITE, ui::INFINITE}});
+    ui::Element<Msg> next = view(data);  // a fresh tree of widgets every frame, as a view pass builds it
+    tree.diff(next.widget());
+    root = std::move(next);
+    tree.state_as<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(static_cast<float>(scrolled));
+    ui::Node node = root.widget().layout(tree, text, ui::Limits{{0, 0}, WINDOW});
     renderer.begin_frame(static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height), ui::Color::black());
-    view.draw(tree, renderer, app::VANTOR_THEME, {}, ui::Layout(node, {0, static_cast<float>(-scrolled)}), std::nullopt,
-              viewport);
+    root.widget().draw(tree, renderer, app::VANTOR_THEME, {}, ui::Layout(node), std::nullopt, window);
     benchmark::DoNotOptimize(renderer.pixel(100, 100));
     if (scrolling) {
       scrolled += 30 * pitch;

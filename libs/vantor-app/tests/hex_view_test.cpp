@@ -24,47 +24,32 @@ TEST(HexViewRows, VisibleRowsForAViewport) {
   const float h = 20.8f, pitch = 21;
   struct Case {
     const char* name;
-    float bounds_y;
-    ui::Rectangle viewport;
+    double top, visible_top, visible_height;
     std::uint64_t length;
     std::uint64_t first, count;
-    float first_y;
+    double first_y;
   } cases[] = {
-      {"top", 0, {0, 0, 800, 625}, 4096, 0, 31, 20.8f},
-      {"scrolled 100 rows", -2100, {0, 0, 800, 625}, 4096, 100, 31, 20.8f},
+      {"top", 0, 0, 625, 4096, 0, 31, 20.8},
+      {"scrolled 100 rows", -2100, 0, 625, 4096, 100, 31, 20.8},
       // Part of row 100 lies under the header band.
-      {"scrolled between rows", -2110, {0, 0, 800, 625}, 4096, 100, 31, 10.8f},
-      {"viewport inside the window", -2100, {0, 40, 800, 625}, 4096, 101, 31, 41.8f},
-      {"near the end", -250 * 21, {0, 0, 800, 625}, 4096, 250, 6, 20.8f},
-      {"past the end", -300 * 21, {0, 0, 800, 625}, 4096, 256, 0, 20.8f - 44 * 21},
-      {"widget below the viewport top", 100, {0, 0, 800, 625}, 4096, 0, 31, 120.8f},
-      {"no bytes", 0, {0, 0, 800, 625}, 0, 0, 0, 20.8f},
-      {"17 bytes", 0, {0, 0, 800, 625}, 17, 0, 2, 20.8f},
-      {"empty viewport", 0, {0, 0, 800, 0}, 4096, 0, 1, 20.8f},
+      {"scrolled between rows", -2110, 0, 625, 4096, 100, 31, 10.8},
+      {"visible area lower in the window", -2100, 40, 625, 4096, 101, 31, 41.8},
+      {"near the end", -250 * 21, 0, 625, 4096, 250, 6, 20.8},
+      {"past the end", -300 * 21, 0, 625, 4096, 256, 0, 20.8 - 44 * 21},
+      {"widget below the visible top", 100, 0, 625, 4096, 0, 31, 120.8},
+      {"no bytes", 0, 0, 625, 0, 0, 0, 20.8},
+      {"17 bytes", 0, 0, 625, 17, 0, 2, 20.8},
+      {"empty visible area", 0, 0, 0, 4096, 0, 1, 20.8},
+      // Half way down 1 GiB (2^25 rows of 21 px above), between two rows.
+      {"deep", -704643072.0 - 7, 0, 625, 1ull << 30, 1ull << 25, 31, 13.8},
   };
   for (const auto& c : cases) {
-    HexViewRows r = hex_view_rows({0, c.bounds_y, 800, 1e6f}, c.viewport, h, pitch, c.length);
+    HexViewRows r = hex_view_rows(c.top, c.visible_top, c.visible_height, h, pitch, c.length);
     EXPECT_EQ(r.first, c.first) << c.name;
     EXPECT_EQ(r.count, c.count) << c.name;
     EXPECT_NEAR(r.first_y, c.first_y, 1e-3) << c.name;
   }
-  EXPECT_EQ(hex_view_rows({0, 0, 800, 100}, {0, 0, 800, 600}, 0, 0, 4096).count, 0u);  // unmeasured
-}
-
-TEST(HexViewRows, RowsStayInPlaceDeepInsideAGigabyte) {
-  // 2^26 data rows of 21 px: the widget is about 1.4e9 px high, where an f32 position is only
-  // good to 128 px; the drawn rows still start within one pitch below the header.
-  const float h = 20.8f, pitch = 21;
-  const std::uint64_t length = 1ull << 30;
-  for (double scrolled : {704643072.0, 704643072.0 + 7, 1409286100.0, 123456789.5}) {
-    ui::Rectangle bounds{0, static_cast<float>(-scrolled), 800, 1.4e9f};
-    HexViewRows r = hex_view_rows(bounds, {0, 0, 800, 625}, h, pitch, length);
-    double exact_first = std::floor(-static_cast<double>(bounds.y) / pitch);
-    EXPECT_EQ(r.first, static_cast<std::uint64_t>(std::min(exact_first, double(1ull << 26)))) << scrolled;
-    if (r.count == 0) continue;
-    EXPECT_GT(r.first_y, h - pitch) << scrolled;
-    EXPECT_LE(r.first_y, h + 1e-3f) << scrolled;
-  }
+  EXPECT_EQ(hex_view_rows(0, 0, 600, 0, 0, 4096).count, 0u);  // not measured yet
 }
 
 TEST(HexViewText, OffsetBytesAndDecodedColumns) {
@@ -173,22 +158,42 @@ TEST(HexViewDraw, StickyHeaderOverTheRowsBeneath) {
   EXPECT_FALSE(band_has(r, 21, 300, accent));
 }
 
-TEST(HexViewDraw, MiddleOfAGigabyteMappingDrawsItsRows) {
+// A 1 GiB mapping of zero pages (no memory behind it) in a vertical scrollable: scrolled to its
+// middle, the dump looks exactly as it does near the top at the same position within a row (the
+// rows hold the same bytes there; only the offset column differs).
+TEST(HexViewDraw, GigabyteInAScrollableDrawsLikeASmallDump) {
   constexpr std::size_t GIB = 1ull << 30;
   void* p = mmap(nullptr, GIB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(p, MAP_FAILED);
   std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(p), GIB);
-  ui::TextEngine text;
-  ui::Renderer r(text, 800, 300);
-  HexView<Msg> w(data);
-  ui::Tree tree = ui::Tree::make(w);
-  ui::Node node = w.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
-  EXPECT_FLOAT_EQ(node.bounds.height, static_cast<float>(((1ull << 26) + 1) * 21));
-  r.begin_frame(800, 300, ui::Color::black());
-  w.draw(tree, r, VANTOR_THEME, {}, ui::Layout(node, {0, -704643072.0f}), std::nullopt, {0, 0, 800, 300});
-  EXPECT_TRUE(r.save_png(vantor::testing::test_output_dir() / "middle.png").has_value());
-  EXPECT_TRUE(band_has(r, 22, 40, ui::Rgba8{255, 255, 255, 255}));
-  EXPECT_TRUE(band_has(r, 280, 300, ui::Rgba8{255, 255, 255, 255}));
+  App app(
+      [&] {
+        return E(ui::scrollable<Msg>(E(HexView<Msg>(data))).width(ui::Length::fill()).height(ui::Length::fill()));
+      },
+      {800, 300});
+  const ui::Node& content = app.runtime->layout(app.window)->children[0];
+  EXPECT_FLOAT_EQ(content.bounds.height, static_cast<float>(((1ull << 26) + 1) * 21));
+  auto frame_at = [&](float offset, const std::string& name) {
+    app.state<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(offset);
+    app.send(window_event(ui::window::Resized{{800, 300}}));
+    app.save_frame(name);
+    return app.frame().to_rgba();
+  };
+  auto same_hex_columns = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    for (std::size_t y = 0; y < 300; ++y)
+      for (std::size_t x = 110; x < 780; ++x)
+        for (std::size_t c = 0; c < 4; ++c)
+          if (a[(y * 800 + x) * 4 + c] != b[(y * 800 + x) * 4 + c]) return false;
+    return true;
+  };
+  // 704643072 = 2^25 rows of 21 px; 704643136 is the next f32 above it (64 px further).
+  auto near_top = frame_at(2100, "row-100");
+  auto deep = frame_at(704643072.0f, "row-2-pow-25");
+  EXPECT_TRUE(same_hex_columns(near_top, deep));
+  EXPECT_TRUE(near(app.frame().pixel(2, 2), rgba8(GREY_0_1133), 1));  // the header at the top
+  near_top = frame_at(2100 + 64, "row-103-and-a-px");
+  deep = frame_at(704643136.0f, "row-2-pow-25-plus-3-and-a-px");
+  EXPECT_TRUE(same_hex_columns(near_top, deep));
   munmap(p, GIB);
 }
 

@@ -58,18 +58,18 @@ ui::Size measure_sample(ui::TextEngine& text, std::string_view sample, const ui:
 
 std::uint64_t hex_view_row_count(std::uint64_t length) { return length / 16 + (length % 16 != 0 ? 1 : 0) + 1; }
 
-HexViewRows hex_view_rows(ui::Rectangle bounds, ui::Rectangle viewport, float row_height, float pitch,
+HexViewRows hex_view_rows(double top, double visible_top, double visible_height, float row_height, float pitch,
                           std::uint64_t length) {
   HexViewRows rows;
   if (!(pitch > 0)) return rows;
   const double l = pitch;
-  double first = std::floor((static_cast<double>(viewport.y) - static_cast<double>(bounds.y)) / l);
+  double first = std::floor((visible_top - top) / l);
   std::uint64_t data_rows = hex_view_row_count(length) - 1;
   if (first > 0) rows.first = first < static_cast<double>(data_rows) ? static_cast<std::uint64_t>(first) : data_rows;
-  double wanted = std::ceil(static_cast<double>(viewport.height) / l) + 1;
+  double wanted = std::ceil(visible_height / l) + 1;
   std::uint64_t count = wanted > 1 ? static_cast<std::uint64_t>(std::min(wanted, 1e15)) : 1;
   rows.count = std::min(count, data_rows - rows.first);
-  rows.first_y = static_cast<float>(static_cast<double>(bounds.y) + row_height + static_cast<double>(rows.first) * l);
+  rows.first_y = top + row_height + static_cast<double>(rows.first) * l;
   return rows;
 }
 
@@ -118,27 +118,35 @@ void draw_hex_view(ui::Renderer& renderer, const HexViewState& state, std::span<
   ui::TextEngine& text = renderer.text();
   const float h = state.bytes_size.height;
   const float pitch = std::ceil(h);
-  const float hex_x = bounds.x + state.offset_size.width;
-  const float text_x = hex_x + state.bytes_size.width;
-  auto put = [&](std::string_view content, float x, float y, ui::Color color) {
+  // Everything below is drawn in window coordinates: the widget's corner placed in double
+  // precision, the rows near the visible area, whatever the scroll position.
+  const ui::Vector t = renderer.translation();
+  const double left = static_cast<double>(bounds.x) + t.x;
+  const double top = static_cast<double>(bounds.y) + t.y;
+  const ui::Rectangle visible = renderer.clip_bounds();
+  const auto x = static_cast<float>(left);
+  const auto hex_x = static_cast<float>(left + state.offset_size.width);
+  const auto text_x = static_cast<float>(left + state.offset_size.width + state.bytes_size.width);
+  auto put = [&](std::string_view content, float at_x, float at_y, ui::Color color) {
     auto layout = text.layout(request(content, state.font, state.size));
-    renderer.fill_text(*layout, {x, y, state.total_width, bounds.height}, color);
+    renderer.fill_text(*layout, {at_x, at_y, state.total_width, bounds.height}, color);
   };
-  HexViewRows rows = hex_view_rows(bounds, viewport, h, pitch, data.size());
+  renderer.push_translation({-t.x, -t.y});
+  HexViewRows rows = hex_view_rows(top, visible.y, visible.height, h, pitch, data.size());
   for (std::uint64_t i = 0; i < rows.count; ++i) {
-    std::uint64_t k = rows.first + i;
-    std::uint64_t at = k * 16;
+    std::uint64_t at = (rows.first + i) * 16;
     auto bytes = data.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(std::min<std::uint64_t>(16, data.size() - at)));
-    float y = rows.first_y + static_cast<float>(i) * pitch;
-    put(hex_view_offset_text(at), bounds.x, y, colors.offset);
+    auto y = static_cast<float>(rows.first_y + static_cast<double>(i) * pitch);
+    put(hex_view_offset_text(at), x, y, colors.offset);
     put(hex_view_bytes_text(bytes), hex_x, y, colors.hex);
     put(hex_view_decoded_text(bytes), text_x, y, colors.text);
   }
-  renderer.push_clip(viewport);
-  ui::Rectangle header{bounds.x, viewport.y, state.total_width, h};
+  renderer.push_clip(visible);
+  ui::Rectangle header{x, visible.y, state.total_width, h};
   renderer.fill_quad({header, {}, {}, false}, colors.header_background);
   put(HEX_VIEW_HEADER, header.x, header.y, colors.header);
   renderer.pop_clip();
+  renderer.pop_translation();
 }
 
 }  // namespace vantor::app

@@ -65,6 +65,8 @@ class Renderer {
   void pop_translation();
   // The current clip in window coordinates.
   Rectangle clip_bounds() const;
+  // The sum of the pushed translations: what is drawn at p lands at p + translation().
+  Vector translation() const { return translation_; }
 
   // One pixel as straight RGBA (zeros outside the frame).
   Rgba8 pixel(int x, int y) const;

@@ -3,10 +3,15 @@
 // decoded as Windows-1252 text) under a header row that stays at the top of the visible area.
 //
 // The view borrows the bytes: the caller keeps them alive while the widget exists. It measures
-// itself for all rows (plus the header) but draws only the rows that meet the viewport its
-// scrollable parent passes to draw, so its cost per frame does not depend on the data's length.
-// Column widths come from three sample texts measured once per font and size. Row positions
-// are computed in double precision, so rows stay in place deep inside files of gigabytes.
+// itself for all rows (plus the header) but draws only the rows that meet the visible area of
+// its scrollable parent, so its cost per frame does not depend on the data's length. Column
+// widths come from three sample texts measured once per font and size.
+//
+// A dump of a gigabyte is over a billion pixels high, where an f32 coordinate is only good to
+// 64 or 128 px. So the rows are placed in window coordinates computed in double precision from
+// the renderer's translation, and the visible area is taken from the renderer's clip: the exact
+// form, in window coordinates, of the viewport a parent passes (every toolkit widget that narrows
+// the viewport also clips to it).
 
 #include <cstdint>
 #include <optional>
@@ -34,18 +39,19 @@ struct HexViewState {
   float total_width = 0;  // sum of the three widths
 };
 
-// The rows of a dump that meet the viewport.
+// The rows of a dump that meet the visible area.
 struct HexViewRows {
   std::uint64_t first = 0;  // first data row drawn (row k holds bytes 16k ..)
   std::uint64_t count = 0;  // rows drawn (only rows that exist)
-  float first_y = 0;        // top of the first row in window coordinates
+  double first_y = 0;       // top of the first row
 };
 
 // floor(length / 16), plus 1 for a last partial row, plus the header row.
 std::uint64_t hex_view_row_count(std::uint64_t length);
-// The data rows to draw for a widget at `bounds` seen through `viewport`, with row pitch
-// `pitch` (ceil of the row height `row_height`) over `length` bytes.
-HexViewRows hex_view_rows(ui::Rectangle bounds, ui::Rectangle viewport, float row_height, float pitch,
+// The data rows to draw for a widget whose top edge is at `top`, seen in the visible span
+// [visible_top, visible_top + visible_height) (one coordinate system), with row pitch `pitch`
+// (ceil of the row height `row_height`) over `length` bytes.
+HexViewRows hex_view_rows(double top, double visible_top, double visible_height, float row_height, float pitch,
                           std::uint64_t length);
 // The three texts of the row at byte `offset` holding `bytes` (at most 16).
 std::string hex_view_offset_text(std::uint64_t offset);
@@ -66,7 +72,8 @@ struct HexViewColors {
   ui::Color header = ACCENT;
 };
 
-// Draws the visible rows of `data` and the sticky header.
+// Draws the visible rows of `data` and the sticky header of a widget at `bounds`; nothing when
+// `bounds` misses `viewport`.
 void draw_hex_view(ui::Renderer& renderer, const HexViewState& state, std::span<const std::uint8_t> data,
                    const HexViewColors& colors, ui::Rectangle bounds, ui::Rectangle viewport);
 
