@@ -1,5 +1,6 @@
 #include "vantor/testing/xvfb.h"
 
+#include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,22 @@ Xvfb::~Xvfb() {
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
   }
+}
+
+void send_close_request(const std::string& display, std::uintptr_t window) {
+  Display* dpy = XOpenDisplay(display.c_str());
+  if (!dpy) return;
+  auto w = static_cast<::Window>(window);
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = w;
+  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", 0);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", 0));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, w, 0, NoEventMask, &ev);
+  XFlush(dpy);
+  XCloseDisplay(dpy);
 }
 
 }  // namespace vantor::testing

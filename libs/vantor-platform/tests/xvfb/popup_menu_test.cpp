@@ -2,11 +2,6 @@
 // the menu shown at the pointer, and xdotool moving, clicking and typing from another thread
 // while the menu's own loop runs on this one.
 
-#include <X11/Xlib.h>
-#undef None
-#undef Status
-#undef Bool
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -235,21 +230,9 @@ INSTANTIATE_TEST_SUITE_P(
 // While the menu holds the pointer and keyboard, events for the program's other windows keep
 // arriving; the menu hands them back to the program's loop when it closes.
 TEST_F(PopupMenuUnderXvfb, EventsOfOtherWindowsAreKeptForTheProgram) {
-  auto window = static_cast<::Window>(backend->native_handle(owner).window);
   auto chosen = run_menu([&](const std::vector<PopupEntry>&) {
     ASSERT_TRUE(popup(0).has_value());
-    Display* dpy = XOpenDisplay(server.display().c_str());
-    ASSERT_NE(dpy, nullptr);
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", 0);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", 0));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, window, 0, NoEventMask, &ev);
-    XFlush(dpy);
-    XCloseDisplay(dpy);
+    vantor::testing::send_close_request(server.display(), backend->native_handle(owner).window);
     std::this_thread::sleep_for(300ms);  // the menu's loop takes the request off the queue
     backend->wake();
     xdo({"key", "Escape"});

@@ -45,19 +45,6 @@ std::string map_state(const std::string& display, std::uintptr_t window) {
   return r.output.substr(at + 11, end - at - 11);
 }
 
-// Asks the window manager protocol's way for the window to close.
-void send_close_request(Display* dpy, ::Window w) {
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = w;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", 0);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", 0));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, w, 0, NoEventMask, &ev);
-  XFlush(dpy);
-}
-
 E splash_view() {
   ContainerStyle frame;
   frame.background = Color::grey(0.0667f);
@@ -160,7 +147,6 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
   // Opened hidden; the borderless window is shown at once.
   EXPECT_EQ(map_state(server.display(), main_handle.window), "IsUnMapped");
   EXPECT_EQ(map_state(server.display(), splash_handle.window), "IsViewable");
-  Display* dpy = static_cast<Display*>(splash_handle.display);
   EXPECT_FALSE((*backend)->is_decorated(splash_id));
   EXPECT_TRUE((*backend)->is_decorated(main_id));
 
@@ -204,7 +190,7 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
   EXPECT_TRUE(pump([&] { return map_state(server.display(), main_handle.window) == "IsViewable"; }));
 
   // A close request closes the main window and the loop ends with 0.
-  send_close_request(dpy, static_cast<::Window>(main_handle.window));
+  vantor::testing::send_close_request(server.display(), main_handle.window);
   auto code = runtime.run_loop();
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0);

@@ -2,6 +2,7 @@
 // An Xvfb server on a free display for tests that drive real windows, stopped when the object
 // goes. Needs the Xvfb program.
 
+#include <cstdint>
 #include <string>
 
 #include <sys/types.h>
@@ -23,5 +24,9 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Asks the window manager protocol's way (WM_DELETE_WINDOW) for `window` on `display` to close,
+// through a connection of its own.
+void send_close_request(const std::string& display, std::uintptr_t window);
 
 }  // namespace vantor::testing
