@@ -4,6 +4,7 @@
 // once per load, so a search on every keystroke only compares bytes and numbers.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "asset_map.h"
 
 namespace duskreaver {
+
+// The positions in the id list of the current search's matches, ascending; none while no
+// search is applied.
+using SearchResults = std::optional<std::vector<std::uint64_t>>;
 
 // Whether the load settings (`Settings::load_settings`) list assets of `kind` in the table:
 // models bit 0, images bit 1, materials bit 2, animations bit 3, raw files bit 5 or bit 6.

@@ -35,8 +35,6 @@ inline constexpr std::string_view LOAD_DATABASE_ERROR = "Failed to load asset da
 inline constexpr std::string_view RESOURCE_DIRECTORY_ERROR = "Failed to load resource directory!";
 inline constexpr std::string_view RESOURCE_FILE_ERROR = "Failed to load resource file!";
 
-using SearchResults = std::optional<std::vector<std::uint64_t>>;
-
 // The manager's shared tables; export and preview jobs hold further handles to them.
 struct AssetTables {
   std::shared_ptr<vantor::threads::RwLock<AssetList>> ids;

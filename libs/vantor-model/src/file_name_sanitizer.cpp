@@ -147,6 +147,19 @@ std::filesystem::path sanitize_path(std::string_view path) {
   return out;
 }
 
+std::string_view windows_file_name(std::string_view path) noexcept {
+  std::string_view last;
+  std::size_t i = windows_prefix_length(path);
+  while (i < path.size()) {
+    std::size_t end = i;
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::string_view component = path.substr(i, end - i);
+    i = end + 1;
+    if (!component.empty() && component != ".") last = component;
+  }
+  return last == ".." ? std::string_view() : last;
+}
+
 std::string capitalize_first(std::string_view text) {
   if (text.empty()) return {};
   const auto c = decode_utf8(text, 0);

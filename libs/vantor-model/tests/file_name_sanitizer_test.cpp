@@ -108,6 +108,32 @@ TEST(SanitizePath, NeverLeavesTheFolderItIsJoinedTo) {
   }
 }
 
+TEST(WindowsFileName, Table) {
+  const TextCase cases[] = {
+      {"chr/pl0100/body", "body"},
+      {"body", "body"},
+      {"a\\b\\c.img", "c.img"},
+      {"a/b/", "b"},
+      {"a/b/./", "b"},
+      {"a/./b", "b"},
+      {"a//b//", "b"},
+      {"a/..", ""},
+      {"..", ""},
+      {"../a", "a"},
+      {".", ""},
+      {"", ""},
+      {"/", ""},
+      {"C:", ""},
+      {"C:x", "x"},
+      {"C:\\x\\y", "y"},
+      {"\\\\server\\share", ""},
+      {"\\\\server\\share\\f", "f"},
+      {"\\\\?\\C:\\f", "f"},
+      {".hidden", ".hidden"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(windows_file_name(c.in), c.out) << c.in;
+}
+
 TEST(CapitalizeFirst, Table) {
   const TextCase cases[] = {
       {"model", "Model"},

@@ -26,6 +26,12 @@ std::string sanitize_file_name(std::string_view name);
 // uses the host's separator; the empty input gives the empty path.
 std::filesystem::path sanitize_path(std::string_view path);
 
+// The last component of `path` read as a Windows path (components split at '/' and '\'; a
+// drive, UNC, device or verbatim prefix and the root are no components; empty and "."
+// components are skipped), or the empty text when there is none or it is "..". A view into
+// `path`: "chr/pl0100/body" gives "body", "a/b/./" gives "b", "a/.." and "C:" give "".
+std::string_view windows_file_name(std::string_view path) noexcept;
+
 // `text` with its first character replaced by its full Unicode upper-case mapping ("ß" gives
 // "SS"); the rest is unchanged. The empty text stays empty.
 std::string capitalize_first(std::string_view text);
