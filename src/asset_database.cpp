@@ -1,6 +1,7 @@
 #include "asset_database.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <vantor/core/unicode.h>
 
 #include "data_file.h"
+#include "table_hash.h"
 
 namespace duskreaver {
 
@@ -20,58 +22,39 @@ std::uint32_t load_u32(const std::uint8_t* p) {
   return v;
 }
 
-// The strings of the string area by start offset, each made a shared text on first use.
-class StringArea {
- public:
-  ReaderResult<bool> walk(std::span<const std::uint8_t> area) {
-    std::size_t pos = 0;
-    while (pos < area.size()) {
-      const auto* begin = reinterpret_cast<const char*>(area.data() + pos);
-      const void* nul = std::memchr(begin, 0, area.size() - pos);
-      if (nul == nullptr) return fail(ReaderError::unexpected_eof(area.size() - pos + 1, "string"));
-      const std::string_view text(begin, static_cast<const char*>(nul) - begin);
-      if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(pos, "string"));
-      starts_.push_back(pos);
-      texts_.push_back(text);
-      pos += text.size() + 1;
-    }
-    shared_.resize(starts_.size());
-    return true;
-  }
+// Whether `offset` is where a string of the area starts. The area has been walked: it is a run
+// of NUL-terminated strings, so a string starts at 0 and right after every NUL before its end.
+bool is_string_start(std::span<const char> area, std::uint32_t offset) {
+  return offset < area.size() && (offset == 0 || area[offset - 1] == 0);
+}
 
-  // The index of the string starting at `offset`, or -1.
-  std::ptrdiff_t find(std::uint32_t offset) const {
-    const auto it = std::lower_bound(starts_.begin(), starts_.end(), offset);
-    if (it == starts_.end() || *it != offset) return -1;
-    return it - starts_.begin();
+// Checks that the area is NUL-terminated UTF-8 strings back to back.
+ReaderResult<bool> walk_strings(std::span<const std::uint8_t> area) {
+  std::size_t pos = 0;
+  while (pos < area.size()) {
+    const auto* begin = reinterpret_cast<const char*>(area.data() + pos);
+    const void* nul = std::memchr(begin, 0, area.size() - pos);
+    if (nul == nullptr) return fail(ReaderError::unexpected_eof(area.size() - pos + 1, "string"));
+    const std::string_view text(begin, static_cast<std::size_t>(static_cast<const char*>(nul) - begin));
+    if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(pos, "string"));
+    pos += text.size() + 1;
   }
-
-  std::shared_ptr<const std::string> text(std::ptrdiff_t index) {
-    auto& s = shared_[static_cast<std::size_t>(index)];
-    if (!s) s = std::make_shared<const std::string>(texts_[static_cast<std::size_t>(index)]);
-    return s;
-  }
-
- private:
-  std::vector<std::uint64_t> starts_;
-  std::vector<std::string_view> texts_;
-  std::vector<std::shared_ptr<const std::string>> shared_;
-};
+  return true;
+}
 
 }  // namespace
 
-std::size_t ResourceKeyHash::operator()(const ResourceKey& key) const noexcept {
-  std::uint64_t a, b;
-  std::memcpy(&a, key.data(), 8);
-  std::memcpy(&b, key.data() + 8, 8);
-  std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull + (a >> 29));
-  h ^= h >> 32;
-  return static_cast<std::size_t>(h);
+std::size_t AssetDatabase::slot_of(const ResourceKey& key) const noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = static_cast<std::size_t>(table_hash(key.data(), key.size())) & mask;
+  while (slots_[slot] != 0 && records_[slots_[slot] - 1].key != key) slot = (slot + 1) & mask;
+  return slot;
 }
 
-const DatabaseRecordNames* AssetDatabase::find(const ResourceKey& key) const {
-  const auto it = entries_.find(key);
-  return it == entries_.end() ? nullptr : &it->second;
+const DatabaseRecordNames* AssetDatabase::find(const ResourceKey& key) const noexcept {
+  if (slots_.empty()) return nullptr;
+  const std::uint32_t at = slots_[slot_of(key)];
+  return at == 0 ? nullptr : &records_[at - 1].names;
 }
 
 std::filesystem::path find_asset_database(const std::vector<std::filesystem::path>& files) {
@@ -113,30 +96,51 @@ ReaderResult<AssetDatabase> parse_asset_database(std::span<const std::uint8_t> b
   const std::span<const std::uint8_t> area =
       pos < size ? bytes.subspan(pos) : std::span<const std::uint8_t>{};
 
-  try {
-    StringArea strings;
-    if (auto walked = strings.walk(area); !walked) return fail(std::move(walked.error()));
+  if (auto walked = walk_strings(area); !walked) return fail(std::move(walked.error()));
 
+  try {
     AssetDatabase db;
-    db.entries().reserve(record_count);  // backed by 40 bytes each, checked above
+    db.strings_.assign(area.begin(), area.end());
+    const std::span<const char> strings(db.strings_);
+    // The slots stay at most half full; the record count is backed by 40 bytes each (above).
+    db.slots_.assign(std::bit_ceil(std::max<std::size_t>(16, 2 * std::size_t{record_count})), 0);
+    db.records_.reserve(record_count);
+    std::vector<std::pair<std::uint32_t, std::shared_ptr<const std::string>>> types;  // few
     for (std::uint32_t i = 0; i < record_count; ++i) {
       const std::uint8_t* record =
           bytes.data() + records_at + std::uint64_t{i} * DATABASE_RECORD_SIZE;
       const std::uint32_t name_offset = load_u32(record + 20);
       const std::uint32_t type_offset = load_u32(record + 24);
-      const std::ptrdiff_t name = strings.find(name_offset);
-      if (name < 0) return fail(ReaderError::invalid_data(name_offset, "database name offset"));
-      const std::ptrdiff_t type = strings.find(type_offset);
-      if (type < 0) return fail(ReaderError::invalid_data(type_offset, "database type offset"));
-      ResourceKey key;
-      std::memcpy(key.data(), record, key.size());
-      db.entries().insert_or_assign(key,
-                                    DatabaseRecordNames{strings.text(name), strings.text(type)});
+      if (!is_string_start(strings, name_offset)) {
+        return fail(ReaderError::invalid_data(name_offset, "database name offset"));
+      }
+      if (!is_string_start(strings, type_offset)) {
+        return fail(ReaderError::invalid_data(type_offset, "database type offset"));
+      }
+      DatabaseRecord r;
+      std::memcpy(r.key.data(), record, r.key.size());
+      r.names.name = std::string_view(strings.data() + name_offset);  // ends at its NUL
+      auto type = std::find_if(types.begin(), types.end(),
+                               [&](const auto& t) { return t.first == type_offset; });
+      if (type == types.end()) {
+        types.emplace_back(type_offset,
+                           std::make_shared<const std::string>(strings.data() + type_offset));
+        type = types.end() - 1;
+      }
+      r.names.type_name = type->second;
+      const std::size_t slot = db.slot_of(r.key);
+      if (db.slots_[slot] == 0) {
+        db.records_.push_back(std::move(r));
+        db.slots_[slot] = static_cast<std::uint32_t>(db.records_.size());
+      } else {
+        db.records_[db.slots_[slot] - 1].names = std::move(r.names);  // a later record wins
+      }
     }
     for (std::uint32_t i = 0; i < string_ref_count; ++i) {
       const std::uint32_t ref = load_u32(bytes.data() + refs_at + 4 * std::uint64_t{i});
-      if (strings.find(ref) < 0)
+      if (!is_string_start(strings, ref)) {
         return fail(ReaderError::invalid_data(ref, "database string reference"));
+      }
     }
     return db;
   } catch (const std::bad_alloc&) {

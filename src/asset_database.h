@@ -15,7 +15,7 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "reader_error.h"
@@ -27,28 +27,41 @@ inline constexpr const char* ASSET_DATABASE_FILE_NAME = "AssetDatabase.dat";
 inline constexpr std::size_t DATABASE_HEADER_SIZE = 20;
 inline constexpr std::size_t DATABASE_RECORD_SIZE = 40;
 
-// The texts of one key; records naming the same string share one text.
+// The texts of one key: its name, a view into the database's string area (valid while the
+// database lives), and its type name, one shared text per distinct type.
 struct DatabaseRecordNames {
-  std::shared_ptr<const std::string> name;
+  std::string_view name;
   std::shared_ptr<const std::string> type_name;
 };
 
-struct ResourceKeyHash {
-  std::size_t operator()(const ResourceKey& key) const noexcept;
+struct DatabaseRecord {
+  ResourceKey key{};
+  DatabaseRecordNames names;
 };
 
+// The records by key in an open-addressing table; the string area they view is kept inside.
+// Movable, not copyable (the views would dangle).
 class AssetDatabase {
  public:
-  // The names of `key`, or nullptr.
-  const DatabaseRecordNames* find(const ResourceKey& key) const;
-  std::size_t size() const { return entries_.size(); }
+  AssetDatabase() = default;
+  AssetDatabase(AssetDatabase&&) noexcept = default;
+  AssetDatabase& operator=(AssetDatabase&&) noexcept = default;
+  AssetDatabase(const AssetDatabase&) = delete;
+  AssetDatabase& operator=(const AssetDatabase&) = delete;
 
-  std::unordered_map<ResourceKey, DatabaseRecordNames, ResourceKeyHash>& entries() {
-    return entries_;
-  }
+  // The names of `key`, or nullptr.
+  const DatabaseRecordNames* find(const ResourceKey& key) const noexcept;
+  std::size_t size() const noexcept { return records_.size(); }
+  // Every key once, in the order of its first record (a later record's names replace it).
+  std::span<const DatabaseRecord> records() const noexcept { return records_; }
 
  private:
-  std::unordered_map<ResourceKey, DatabaseRecordNames, ResourceKeyHash> entries_;
+  friend ReaderResult<AssetDatabase> parse_asset_database(std::span<const std::uint8_t> bytes);
+  std::size_t slot_of(const ResourceKey& key) const noexcept;
+
+  std::vector<char> strings_;             // the string area
+  std::vector<DatabaseRecord> records_;
+  std::vector<std::uint32_t> slots_;      // record index + 1; 0 for a free slot
 };
 
 // The folder to look for the database in: the nearest folder from the first chosen file upward

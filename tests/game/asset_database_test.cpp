@@ -54,9 +54,9 @@ TEST(AssetDatabase, MapsKeysToSharedNames) {
   const auto* b = db->find(testing::make_key(2));
   const auto* c = db->find(testing::make_key(3));
   ASSERT_TRUE(a && b && c);
-  EXPECT_EQ(*a->name, "tree");
-  EXPECT_EQ(*b->name, "rock");
-  EXPECT_EQ(*c->name, "");                // an empty string is a valid start
+  EXPECT_EQ(a->name, "tree");
+  EXPECT_EQ(b->name, "rock");
+  EXPECT_EQ(c->name, "");                 // an empty string is a valid start
   EXPECT_EQ(a->type_name, b->type_name);  // one shared text
   EXPECT_EQ(db->find(testing::make_key(4)), nullptr);
 }
@@ -64,7 +64,7 @@ TEST(AssetDatabase, MapsKeysToSharedNames) {
 TEST(AssetDatabase, ALaterRecordWithTheSameKeyWins) {
   const auto db = parse_asset_database(database(0, 0, {{1, 0, 5}, {1, 12, 0}}, {}, AREA));
   ASSERT_TRUE(db.has_value());
-  EXPECT_EQ(*db->find(testing::make_key(1))->name, "rock");
+  EXPECT_EQ(db->find(testing::make_key(1))->name, "rock");
   EXPECT_EQ(*db->find(testing::make_key(1))->type_name, "tree");
 }
 
@@ -76,7 +76,7 @@ TEST(AssetDatabase, SkipLengthsAre32BitProducts) {
   std::memcpy(b.data() + 4, &wrap, 4);
   const auto wrapped = parse_asset_database(b);
   ASSERT_TRUE(wrapped.has_value()) << wrapped.error().message();
-  EXPECT_EQ(*wrapped->find(testing::make_key(1))->name, "tree");
+  EXPECT_EQ(wrapped->find(testing::make_key(1))->name, "tree");
 }
 
 struct BadCase {

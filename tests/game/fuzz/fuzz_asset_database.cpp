@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> bytes(data, data + size);
   const auto db = duskreaver::parse_asset_database(bytes);
   if (db) {
-    for (const auto& [key, names] : const_cast<duskreaver::AssetDatabase&>(*db).entries()) {
-      if (!names.name || !names.type_name) __builtin_trap();
+    for (const auto& record : db->records()) {
+      if (!record.names.type_name || db->find(record.key) != &record.names) __builtin_trap();
     }
   }
   return 0;
