@@ -13,9 +13,13 @@
 #include <tbb/partitioner.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -63,6 +67,33 @@ std::vector<T> parallel_collect(std::size_t n, std::size_t grain, Run&& run) {
     out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     std::vector<T>().swap(part);
   }
+  return out;
+}
+
+// parallel_collect for work that can fail: `step(i, out)` handles index i, appending what it
+// makes to `out`, and returns std::expected<void, E>. The first error recorded is the result
+// (when two runs fail at once, whichever records first); once one is recorded, every run stops
+// taking indices and what was made is dropped.
+template <class T, class E, class Step>
+std::expected<std::vector<T>, E> parallel_collect_until_failure(std::size_t n, std::size_t grain,
+                                                                Step&& step) {
+  std::atomic<bool> stop{false};
+  std::mutex first_error_mutex;
+  std::optional<E> first_error;
+  std::vector<T> out = parallel_collect<T>(
+      n, grain, [&](std::size_t begin, std::size_t end, std::vector<T>& list) {
+        for (std::size_t i = begin; i < end; ++i) {
+          if (stop.load(std::memory_order_acquire)) return;
+          std::expected<void, E> done = step(i, list);
+          if (!done) {
+            std::lock_guard lock(first_error_mutex);
+            if (!first_error) first_error = std::move(done.error());
+            stop.store(true, std::memory_order_release);
+            return;
+          }
+        }
+      });
+  if (first_error) return std::unexpected(std::move(*first_error));
   return out;
 }
 
