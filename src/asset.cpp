@@ -10,8 +10,10 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <expected>
 #include <new>
+
+#include "data_file.h"
 
 namespace duskreaver {
 
@@ -73,13 +75,18 @@ static_assert(6 + MIP_NAMES < 64, "name codes fit in six bits");
 
 // The one-byte code of `name` (1 to 38), or 0 when it has none.
 std::uint8_t member_name_code(std::string_view name) {
-  const auto& names = member_names();
   if (name.starts_with("mip") && name.ends_with(".img")) {
-    for (std::size_t i = 0; i < MIP_NAMES; ++i) {
-      if (names[6 + i] == name) return static_cast<std::uint8_t>(7 + i);
+    // "mip{i}.img" for i below 32, written without leading zeros.
+    const std::string_view digits = name.substr(3, name.size() - 7);
+    if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return 0;
+    std::size_t level = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      level = level * 10 + static_cast<std::size_t>(c - '0');
     }
-    return 0;
+    return level < MIP_NAMES ? static_cast<std::uint8_t>(7 + level) : 0;
   }
+  const auto& names = member_names();
   for (std::size_t i = 0; i < 6; ++i) {
     if (names[i] == name) return static_cast<std::uint8_t>(i + 1);
   }
@@ -345,6 +352,17 @@ AssetId asset_id(const Asset& asset) {
 
 std::string asset_name(const Asset& asset) { return std::string(asset.name()); }
 
+std::uint8_t kind_order(AssetKind kind) noexcept {
+  switch (kind) {
+    case AssetKind::Animation: return 0;
+    case AssetKind::Image: return 1;
+    case AssetKind::Material: return 2;
+    case AssetKind::Model: return 3;
+    case AssetKind::RawFile: return 4;
+  }
+  return 4;
+}
+
 bool asset_before(AssetKind a_kind, std::string_view a_name, AssetKind b_kind,
                   std::string_view b_name) noexcept {
   const int by_kind = kind_name(a_kind).compare(kind_name(b_kind));
@@ -403,10 +421,11 @@ const ResourceMember* find_member(const ResourceEntry& entry, std::string_view n
 
 // The header member `name` of `entry`: none when the entry has no such member.
 ReaderResult<std::optional<vantor::BulkBytes>> read_header(const ResourceEntry& entry,
-                                                          std::string_view name) {
+                                                          std::string_view name,
+                                                          const DataFile* data_file) {
   const ResourceMember* member = find_member(entry, name);
   if (member == nullptr) return std::optional<vantor::BulkBytes>{};
-  auto bytes = read_member(entry, *member);
+  auto bytes = data_file ? read_member(*data_file, entry, *member) : read_member(entry, *member);
   if (!bytes) return fail(std::move(bytes.error()));
   return std::optional<vantor::BulkBytes>(std::move(*bytes));
 }
@@ -427,7 +446,8 @@ TypeKind kind_of_type(const std::shared_ptr<const std::string>& type_name) {
 
 }  // namespace
 
-ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint32_t load_settings) {
+ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint32_t load_settings,
+                                                  const DataFile* data_file) {
   using vantor::app::LoadSettings;
   using Result = std::optional<Asset>;
   const TypeKind type =
@@ -443,7 +463,7 @@ ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint
       return Result(Asset::material(std::move(entry), has_data ? AssetStatus::Loaded : AssetStatus::Placeholder));
     }
     case TypeKind::Image: {
-      auto header = read_header(entry, IMAGE_HEADER_MEMBER);
+      auto header = read_header(entry, IMAGE_HEADER_MEMBER, data_file);
       if (!header) return fail(std::move(header.error()));
       if (!*header) return Result(Asset::image(std::move(entry), AssetStatus::Placeholder, 0, 0));
       const auto info = read_image_info(**header);
@@ -451,7 +471,7 @@ ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint
       return Result(Asset::image(std::move(entry), AssetStatus::Loaded, info->width, info->height));
     }
     case TypeKind::Model: {
-      auto header = read_header(entry, MODEL_HEADER_MEMBER);
+      auto header = read_header(entry, MODEL_HEADER_MEMBER, data_file);
       if (!header) return fail(std::move(header.error()));
       if (!*header) return Result(Asset::model(std::move(entry), AssetStatus::Placeholder, 0, 0));
       const auto info = read_model_info(**header);
@@ -459,7 +479,7 @@ ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint
       return Result(Asset::model(std::move(entry), AssetStatus::Loaded, info->mesh_count, info->bone_count));
     }
     case TypeKind::Animation: {
-      auto header = read_header(entry, ANIMATION_HEADER_MEMBER);
+      auto header = read_header(entry, ANIMATION_HEADER_MEMBER, data_file);
       if (!header) return fail(std::move(header.error()));
       if (!*header) return Result(Asset::animation(std::move(entry), AssetStatus::Placeholder, 0.0f, 0));
       const auto info = read_animation_info(**header);
@@ -476,47 +496,62 @@ ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint
 
 namespace {
 
-// Entries per sequential run of the classification.
+// Entries (or index lines) per sequential run of the classification.
 constexpr std::size_t CLASSIFY_RUN = 256;
+
+// Classifies one entry into `out`; an allocation failure is an error like any other.
+std::expected<void, ReaderError> classify_into(ResourceEntry&& entry, std::uint32_t load_settings,
+                                               const DataFile* data_file,
+                                               std::vector<Asset>& out) try {
+  auto asset = classify_entry(std::move(entry), load_settings, data_file);
+  if (!asset) return std::unexpected(std::move(asset.error()));
+  if (*asset) out.push_back(std::move(**asset));
+  return {};
+} catch (const std::bad_alloc&) {
+  return std::unexpected(ReaderError::out_of_memory(0));
+}
 
 }  // namespace
 
 ReaderResult<std::vector<Asset>> classify_entries(std::vector<ResourceEntry> entries,
-                                                  const vantor::app::Settings& settings) {
+                                                  const vantor::app::Settings& settings) try {
   const std::uint32_t load_settings = settings.load_settings;
-  std::atomic<bool> stop{false};
-  std::mutex first_error_mutex;
-  std::optional<ReaderError> first_error;
-  const auto record = [&](ReaderError error) {
-    std::lock_guard lock(first_error_mutex);
-    if (!first_error) first_error = std::move(error);
-    stop.store(true, std::memory_order_release);
-  };
-  std::vector<Asset> assets;
-  try {
-    assets = vantor::threads::parallel_collect<Asset>(
-        entries.size(), CLASSIFY_RUN,
-        [&](std::size_t begin, std::size_t end, std::vector<Asset>& out) {
-          for (std::size_t i = begin; i < end; ++i) {
-            if (stop.load(std::memory_order_acquire)) return;
-            try {
-              auto asset = classify_entry(std::move(entries[i]), load_settings);
-              if (!asset) {
-                record(std::move(asset.error()));
-                return;
-              }
-              if (*asset) out.push_back(std::move(**asset));
-            } catch (const std::bad_alloc&) {
-              record(ReaderError::out_of_memory(0));
-              return;
-            }
-          }
-        });
-  } catch (const std::bad_alloc&) {
-    record(ReaderError::out_of_memory(0));
-  }
-  if (first_error) return fail(std::move(*first_error));
-  return assets;
+  return vantor::threads::parallel_collect_until_failure<Asset, ReaderError>(
+      entries.size(), CLASSIFY_RUN, [&](std::size_t i, std::vector<Asset>& out) {
+        return classify_into(std::move(entries[i]), load_settings, nullptr, out);
+      });
+} catch (const std::bad_alloc&) {
+  return fail(ReaderError::out_of_memory(entries.size()));
+}
+
+ReaderResult<std::vector<Asset>> classify_index(std::string_view text,
+                                                const std::shared_ptr<const ResourceContainer>& container,
+                                                const AssetDatabase& database,
+                                                const vantor::app::Settings& settings) try {
+  const std::uint32_t load_settings = settings.load_settings;
+  const std::vector<std::string_view> lines = split_index_lines(text);
+  // One handle for every header read of the index. When the file does not open, each read that
+  // is needed opens it again by itself, and fails as it would have.
+  const auto data_file = DataFile::open(container->data_path());
+  const DataFile* shared_file = data_file ? &*data_file : nullptr;
+  const std::size_t count = lines.empty() ? 0 : lines.size() - 1;  // the header is no entry
+  return vantor::threads::parallel_collect_until_failure<Asset, ReaderError>(
+      count, CLASSIFY_RUN,
+      [&](std::size_t i, std::vector<Asset>& out) -> std::expected<void, ReaderError> {
+        auto parsed = parse_index_line(lines[i + 1]);
+        if (!parsed) return std::unexpected(std::move(parsed.error()));
+        if (!*parsed) return {};  // no members
+        const DatabaseRecordNames* names = database.find((*parsed)->key);
+        if (names == nullptr) return {};  // not in the database: skipped
+        try {
+          return classify_into(make_resource_entry(std::move(**parsed), *names, container),
+                               load_settings, shared_file, out);
+        } catch (const std::bad_alloc&) {
+          return std::unexpected(ReaderError::out_of_memory(lines[i + 1].size()));
+        }
+      });
+} catch (const std::bad_alloc&) {
+  return fail(ReaderError::out_of_memory(text.size()));
 }
 
 }  // namespace duskreaver

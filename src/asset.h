@@ -26,6 +26,7 @@
 #include <vantor/app/settings.h>
 #include <vantor/core/shared_types.h>
 
+#include "asset_database.h"
 #include "reader_error.h"
 #include "resource_file.h"
 
@@ -127,6 +128,10 @@ bool asset_before(AssetKind a_kind, std::string_view a_name, AssetKind b_kind,
                   std::string_view b_name) noexcept;
 bool compare_assets(const Asset& a, const Asset& b) noexcept;
 
+// The position of the kind's name in that order (Animation 0 ... Raw File 4), for sorting
+// without comparing the names.
+std::uint8_t kind_order(AssetKind kind) noexcept;
+
 // --- classification ---
 
 inline constexpr std::string_view IMAGE_HEADER_MEMBER = "Image.img";
@@ -157,14 +162,27 @@ ReaderResult<ImageInfo> read_image_info(std::span<const std::uint8_t> member);
 ReaderResult<ModelInfo> read_model_info(std::span<const std::uint8_t> member);
 ReaderResult<AnimationInfo> read_animation_info(std::span<const std::uint8_t> member);
 
-// The asset that `entry` (consumed) becomes under the load settings (`Settings::load_settings`), or none
-// when they leave it out. Reads the entry's header member: a missing one gives a placeholder, a
-// present one that cannot be read or is too short is the error.
-ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint32_t load_settings);
+// The asset that `entry` (consumed) becomes under the load settings (`Settings::load_settings`),
+// or none when they leave it out. Reads the entry's header member (through `data_file` when
+// given, the entry's data file already open; else opening it): a missing one gives a
+// placeholder, a present one that cannot be read or is too short is the error.
+ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint32_t load_settings,
+                                                  const DataFile* data_file = nullptr);
 
 // The assets of `entries` in entry order, classified in parallel on the worker pool; the first
 // error recorded is the result, and stops the work still to do.
 ReaderResult<std::vector<Asset>> classify_entries(std::vector<ResourceEntry> entries,
                                                   const vantor::app::Settings& settings);
+
+// The assets of the lines of an index text after its header, in line order: each line is
+// parsed (parse_index_line), looked up in `database` (unknown keys are skipped) and classified,
+// in parallel runs of lines. A malformed line or a classification error fails the whole index;
+// the first one recorded is the result. The same as read_index_entries and classify_entries one
+// after the other, without holding every entry at once; the header reads of one index share one
+// handle of its data file.
+ReaderResult<std::vector<Asset>> classify_index(std::string_view text,
+                                                const std::shared_ptr<const ResourceContainer>& container,
+                                                const AssetDatabase& database,
+                                                const vantor::app::Settings& settings);
 
 }  // namespace duskreaver

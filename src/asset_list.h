@@ -1,7 +1,8 @@
 #pragma once
 // The listed assets of a loaded game in table order, with what a search reads of each: the
-// lower-cased names back to back and the numbers of the Info column as 16-bit values. Built
-// once per load, so a search on every keystroke only compares bytes and numbers.
+// lower-cased names in one text, each followed by a NUL (names hold none), and the numbers of
+// the Info column as 16-bit values. Built once per load, so a search on every keystroke only
+// scans bytes and compares numbers.
 
 #include <cstdint>
 #include <optional>
@@ -43,16 +44,18 @@ class AssetList {
 
   // The lower-cased name and the search numbers of the asset at `position`.
   std::string_view lower_name(std::size_t position) const noexcept {
-    return std::string_view(lower_names_).substr(name_starts_[position],
-                                                 name_starts_[position + 1] - name_starts_[position]);
+    return std::string_view(lower_names_).substr(
+        name_starts_[position], name_starts_[position + 1] - name_starts_[position] - 1);
   }
   const vantor::app::SearchNumbers& numbers(std::size_t position) const noexcept {
     return numbers_[position];
   }
 
  private:
+  friend std::vector<std::uint64_t> filter_assets(const AssetList&, const vantor::app::SearchTerm&);
+
   std::vector<AssetId> ids_;
-  std::string lower_names_;
+  std::string lower_names_;                 // "name\0name\0..."
   std::vector<std::uint64_t> name_starts_;  // size() + 1 offsets into lower_names_
   std::vector<vantor::app::SearchNumbers> numbers_;
 };

@@ -2,57 +2,51 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
-#include <random>
 #include <stdexcept>
+
+#include "table_hash.h"
 
 namespace duskreaver {
 
 namespace {
 
-constexpr std::uint32_t EMPTY = std::numeric_limits<std::uint32_t>::max();
-constexpr std::size_t MAX_ASSETS = EMPTY - 1;
+constexpr std::size_t MAX_ASSETS = 0xFFFFFFFEu;
 
-// The process's seed for the table's hash, drawn once.
-std::uint64_t process_seed() {
-  static const std::uint64_t seed = [] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) ^ device();
-  }();
-  return seed;
+std::uint64_t hash_of(AssetId id) noexcept { return table_hash(&id, sizeof id); }
+
+std::uint64_t slot_value(std::uint64_t hash, std::size_t position) noexcept {
+  return (hash & 0xFFFFFFFF00000000ull) | (position + 1);
 }
 
-// A 64-bit mixer (the finaliser of MurmurHash3): every input bit reaches every output bit.
-std::uint64_t mix(std::uint64_t x) noexcept {
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDull;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ull;
-  x ^= x >> 33;
-  return x;
-}
+std::size_t position_of(std::uint64_t slot) noexcept { return static_cast<std::size_t>((slot & 0xFFFFFFFFu) - 1); }
 
 }  // namespace
 
-AssetMap::AssetMap() : seed_(process_seed()) {}
-
 std::size_t AssetMap::slot_of(AssetId id) const noexcept {
+  const std::uint64_t hash = hash_of(id);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = static_cast<std::size_t>(mix(id ^ seed_)) & mask;
-  while (slots_[slot] != EMPTY && assets_[slots_[slot]].id() != id) slot = (slot + 1) & mask;
-  return slot;
+  std::size_t slot = static_cast<std::size_t>(hash) & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint64_t s = slots_[slot];
+    if (s == 0) return slot;
+    if ((s >> 32) == (hash >> 32) && assets_[position_of(s)].id() == id) return slot;
+  }
 }
 
 const Asset* AssetMap::find(AssetId id) const noexcept {
   if (slots_.empty()) return nullptr;
-  const std::uint32_t at = slots_[slot_of(id)];
-  return at == EMPTY ? nullptr : &assets_[at];
+  const std::uint64_t s = slots_[slot_of(id)];
+  return s == 0 ? nullptr : &assets_[position_of(s)];
 }
 
 void AssetMap::grow(std::size_t capacity) {
-  slots_.assign(capacity, EMPTY);
+  slots_.assign(capacity, 0);
+  const std::size_t mask = capacity - 1;
   for (std::size_t i = 0; i < assets_.size(); ++i) {
-    slots_[slot_of(assets_[i].id())] = static_cast<std::uint32_t>(i);
+    const std::uint64_t hash = hash_of(assets_[i].id());
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;  // ids are unique here
+    slots_[slot] = slot_value(hash, i);
   }
 }
 
@@ -64,18 +58,18 @@ void AssetMap::insert(std::vector<Asset> assets) {
   if (most > assets_.capacity()) assets_.reserve(std::max(most, 2 * assets_.capacity()));
   for (Asset& asset : assets) {
     const std::size_t slot = slot_of(asset.id());
-    if (slots_[slot] == EMPTY) {
-      slots_[slot] = static_cast<std::uint32_t>(assets_.size());
+    if (slots_[slot] == 0) {
+      slots_[slot] = slot_value(hash_of(asset.id()), assets_.size());
       assets_.push_back(std::move(asset));
     } else {
-      assets_[slots_[slot]] = std::move(asset);
+      assets_[position_of(slots_[slot])] = std::move(asset);
     }
   }
 }
 
 void AssetMap::clear() noexcept {
   std::vector<Asset>().swap(assets_);
-  std::vector<std::uint32_t>().swap(slots_);
+  std::vector<std::uint64_t>().swap(slots_);
 }
 
 }  // namespace duskreaver

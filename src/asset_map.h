@@ -2,9 +2,9 @@
 // The asset map of a loaded game: every classified asset by its AssetId.
 //
 // Records live in one array in the order they were first stored (a replaced record keeps its
-// place); an open-addressing table of 32-bit positions finds them by id. The table's hash is
-// seeded once per process at random, so ids chosen by a damaged or hostile game cannot pile up
-// in one place of the table.
+// place); an open-addressing table finds them by id, hashed with the process's random seed
+// (table_hash.h). A slot keeps a record's position and 32 bits of its id's hash, so a lookup
+// touches a record only when those match.
 //
 // Limits: at most 2^32 - 2 assets. Pointers to records stay valid until the next insert or
 // clear; readers hold the map's read lock, and only the load writes.
@@ -19,8 +19,6 @@ namespace duskreaver {
 
 class AssetMap {
  public:
-  AssetMap();
-
   // The asset stored under `id`, or null.
   const Asset* find(AssetId id) const noexcept;
 
@@ -42,8 +40,8 @@ class AssetMap {
   void grow(std::size_t capacity);
 
   std::vector<Asset> assets_;
-  std::vector<std::uint32_t> slots_;  // positions in assets_, EMPTY where free
-  std::uint64_t seed_;
+  // Per slot: the hash's upper half << 32 | position + 1; 0 where free.
+  std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace duskreaver

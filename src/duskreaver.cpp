@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "asset_database.h"
+#include "data_file.h"
 #include "resource_file.h"
 
 namespace duskreaver {
@@ -228,9 +229,12 @@ std::optional<std::string> GameAssetManager::load_files(vantor::app::Settings se
         return std::string(RESOURCE_FILE_ERROR);
       }
       const auto container = std::make_shared<const ResourceContainer>(ResourceContainer{index});
-      auto entries = read_index_file(container, *database);
-      if (!entries) return std::string(RESOURCE_FILE_ERROR);
-      auto assets = classify_entries(std::move(*entries), settings);
+      const auto bytes = read_whole_file(index);
+      if (!bytes) return std::string(RESOURCE_FILE_ERROR);
+      const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      if (!vantor::is_utf8(text)) return std::string(RESOURCE_FILE_ERROR);
+      // Lines are parsed and classified together, in parallel; any failure fails the load.
+      auto assets = classify_index(text, container, *database, settings);
       if (!assets) return std::string(RESOURCE_FILE_ERROR);
       tables_.assets->write()->insert(std::move(*assets));
     }

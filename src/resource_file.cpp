@@ -72,13 +72,10 @@ std::filesystem::path ResourceContainer::data_path() const {
 
 namespace {
 
-ReaderResult<vantor::BulkBytes> read_member_bytes(const ResourceEntry& entry,
-                                                          const ResourceMember& member) {
-  if (!entry.container) return fail(ReaderError::os(ENOENT, "no resource container"));
-  auto file = DataFile::open(entry.container->data_path());
-  if (!file) return fail(std::move(file.error()));
+ReaderResult<vantor::BulkBytes> read_member_bytes(const DataFile& file, const ResourceEntry& entry,
+                                                  const ResourceMember& member) {
   if (member.index < entry.block_member_count) {
-    auto block = read_stored(*file, entry.block_offset, entry.block_packed_size, entry.block_size);
+    auto block = read_stored(file, entry.block_offset, entry.block_packed_size, entry.block_size);
     if (!block) return block;
     const std::uint64_t start = std::min<std::uint64_t>(block->size(), member.block_offset);
     if (block->size() - start < member.size) {
@@ -88,15 +85,23 @@ ReaderResult<vantor::BulkBytes> read_member_bytes(const ResourceEntry& entry,
     return vantor::BulkBytes(block->begin() + static_cast<std::ptrdiff_t>(start),
                              block->begin() + static_cast<std::ptrdiff_t>(start + member.size));
   }
-  return read_stored(*file, member.offset, member.packed_size, member.size);
+  return read_stored(file, member.offset, member.packed_size, member.size);
 }
 
 }  // namespace
 
 ReaderResult<vantor::BulkBytes> read_member(const ResourceEntry& entry,
-                                                    const ResourceMember& member) {
+                                            const ResourceMember& member) {
+  if (!entry.container) return fail(ReaderError::os(ENOENT, "no resource container"));
+  auto file = DataFile::open(entry.container->data_path());
+  if (!file) return fail(std::move(file.error()));
+  return read_member(*file, entry, member);
+}
+
+ReaderResult<vantor::BulkBytes> read_member(const DataFile& file, const ResourceEntry& entry,
+                                            const ResourceMember& member) {
   try {
-    return read_member_bytes(entry, member);
+    return read_member_bytes(file, entry, member);
   } catch (const std::bad_alloc&) {
     return fail(ReaderError::out_of_memory(member.size));
   }
@@ -235,6 +240,23 @@ bool for_each_line(std::string_view text, F&& f) {
 
 }  // namespace
 
+ResourceEntry make_resource_entry(IndexLine&& line, const DatabaseRecordNames& names,
+                                  const std::shared_ptr<const ResourceContainer>& container) {
+  ResourceEntry e;
+  e.name = std::string(names.name);
+  e.members = std::move(line.members);
+  e.container = container;
+  e.key = line.key;
+  e.block_offset = line.block_offset;
+  e.block_member_count = line.block_member_count;
+  e.size = line.size;
+  e.block_size = line.block_size;
+  e.block_packed_size = line.block_packed_size;
+  e.type_name = names.type_name;
+  e.path = std::string(line.path);
+  return e;
+}
+
 std::vector<std::string_view> split_index_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   for_each_line(text, [&](std::string_view line) {
@@ -261,22 +283,9 @@ ReaderResult<std::vector<ResourceEntry>> read_index_entries(
       return false;
     }
     if (!*parsed) return true;  // no members
-    IndexLine& l = **parsed;
-    const DatabaseRecordNames* names = database.find(l.key);
+    const DatabaseRecordNames* names = database.find((*parsed)->key);
     if (names == nullptr) return true;  // not in the database: skipped
-    ResourceEntry e;
-    e.name = *names->name;
-    e.members = std::move(l.members);
-    e.container = container;
-    e.key = l.key;
-    e.block_offset = l.block_offset;
-    e.block_member_count = l.block_member_count;
-    e.size = l.size;
-    e.block_size = l.block_size;
-    e.block_packed_size = l.block_packed_size;
-    e.type_name = names->type_name;
-    e.path = std::string(l.path);
-    entries.push_back(std::move(e));
+    entries.push_back(make_resource_entry(std::move(**parsed), *names, container));
     return true;
   });
   if (error) return fail(std::move(*error));

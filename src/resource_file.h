@@ -25,6 +25,8 @@
 namespace duskreaver {
 
 class AssetDatabase;
+class DataFile;
+struct DatabaseRecordNames;
 
 using ResourceKey = std::array<std::uint8_t, 16>;
 
@@ -76,6 +78,11 @@ struct IndexLine {
 ReaderResult<vantor::BulkBytes> read_member(const ResourceEntry& entry,
                                                     const ResourceMember& member);
 
+// read_member through the entry's data file, already open as `file` (many reads may share one
+// handle, at once from several threads).
+ReaderResult<vantor::BulkBytes> read_member(const DataFile& file, const ResourceEntry& entry,
+                                            const ResourceMember& member);
+
 // read_member of the first member whose name equals `name` exactly; else MissingMember.
 ReaderResult<vantor::BulkBytes> read_member_by_name(const ResourceEntry& entry,
                                                             std::string_view name);
@@ -87,6 +94,10 @@ ReaderResult<ResourceKey> parse_resource_key(std::string_view text);
 // Parses one index line (not the header). A member count of 0 gives no entry (nullopt);
 // a malformed line gives InvalidData.
 ReaderResult<std::optional<IndexLine>> parse_index_line(std::string_view line);
+
+// The entry of a parsed line whose key the database names `names` (`line` is consumed).
+ResourceEntry make_resource_entry(IndexLine&& line, const DatabaseRecordNames& names,
+                                  const std::shared_ptr<const ResourceContainer>& container);
 
 // The lines of an index text: cut at line feeds, a carriage return before a line feed dropped,
 // a non-empty rest after the last line feed kept unchanged. The header line is included.

@@ -267,7 +267,7 @@ TEST_F(AssetManagerLoad, RowsPastTheShownRowsGiveEmptyCells) {
 TEST_F(AssetManagerLoad, SearchFiltersTheListedAssets) {
   ASSERT_EQ(load(0x3F), std::nullopt);
   struct Case {
-    const char* query;
+    std::string query;
     std::vector<std::string> names;
   };
   const Case cases[] = {
@@ -281,6 +281,8 @@ TEST_F(AssetManagerLoad, SearchFiltersTheListedAssets) {
       {"sound", {"sound/bang", "sound/dup"}},
       {"channels:1", {}},
       {"nothing like this", {}},
+      {"idleanim", {}},  // never across two names
+      {std::string("idle\0anim", 9), {}},
   };
   for (const auto& c : cases) {
     manager_.apply_search(vantor::app::parse_search_query(c.query));

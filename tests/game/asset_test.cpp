@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
 #include <cstring>
 #include <limits>
 
+#include <vantor/app/search.h>
 #include <vantor/core/hash.h>
+#include <vantor/core/unicode.h>
 
 #include "asset.h"
+#include "asset_list.h"
 #include "asset_map.h"
 #include "fake_game.h"
 
@@ -92,6 +96,29 @@ TEST(AssetHeaders, ImageDescriptorFollowsTheMipTable) {
   EXPECT_TRUE(read_image_info(big).error().is_unexpected_eof());
 }
 
+TEST(AssetHeaders, EveryPrefixShorterThanTheFieldsFails) {
+  struct Case {
+    const char* name;
+    Bytes member;
+    std::size_t needed;  // bytes the reader needs
+    std::function<bool(std::span<const std::uint8_t>)> reads;
+  };
+  const Case cases[] = {
+      {"image", image_header(3, 640, 480), 8 + 24 + 20,
+       [](std::span<const std::uint8_t> b) { return read_image_info(b).has_value(); }},
+      {"model", model_header(5, 6, 200), 128,
+       [](std::span<const std::uint8_t> b) { return read_model_info(b).has_value(); }},
+      {"animation", animation_header(30.0f, 1.0f, 2, 64), 40,
+       [](std::span<const std::uint8_t> b) { return read_animation_info(b).has_value(); }},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t n = 0; n <= c.member.size(); ++n) {
+      EXPECT_EQ(c.reads(std::span<const std::uint8_t>(c.member.data(), n)), n >= c.needed)
+          << c.name << " " << n;
+    }
+  }
+}
+
 TEST(AssetHeaders, ModelNeedsItsWholeHeader) {
   EXPECT_TRUE(read_model_info(model_header(12, 40, 100)).error().is_unexpected_eof());
   EXPECT_TRUE(read_model_info(model_header(12, 40, 127)).error().is_unexpected_eof());
@@ -158,6 +185,10 @@ ResourceEntry sample_entry() {
                member("mip31.img", 77, 0, 1, 1),
                member("mip32.img", 90000, 1, 2, 3),      // beyond the coded names
                member("mip01.img", 0, 0, 0, 0),          // not the canonical spelling
+               member("mip9.img", 0, 0, 0, 0),
+               member("mip.img", 0, 0, 0, 0),
+               member("mip1a.img", 0, 0, 0, 0),
+               member("mip100.img", 0, 0, 0, 0),
                member("", 18446744073709551615u, 4294967295u, 4294967295u, 4294967295u),
                member("caf\xC3\xA9/x.bin", 5, 6, 7, 0)};
   for (std::size_t i = 0; i < e.members.size(); ++i) e.members[i].index = i;
@@ -265,6 +296,13 @@ TEST(AssetRecord, TableOrderIsKindNameThenName) {
       {K::Image, "\xC3\xA9", K::Image, "z", false},  // bytes above 0x7F after ASCII
       {K::Image, "same", K::Image, "same", false},
   };
+  // The kinds' places follow their names.
+  const AssetKind kinds[] = {K::Image, K::Model, K::Material, K::Animation, K::RawFile};
+  for (const AssetKind a : kinds) {
+    for (const AssetKind b : kinds) {
+      EXPECT_EQ(kind_order(a) < kind_order(b), kind_name(a) < kind_name(b));
+    }
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(asset_before(c.a_kind, c.a_name, c.b_kind, c.b_name), c.a_first)
         << kind_name(c.a_kind) << " " << c.a_name << " / " << kind_name(c.b_kind) << " " << c.b_name;
@@ -302,6 +340,56 @@ TEST(AssetMap, StoresFindsAndReplacesInPlace) {
   map.clear();
   EXPECT_TRUE(map.empty());
   EXPECT_EQ(map.find(map.empty() ? 0 : 1), nullptr);
+}
+
+// Many assets (several runs of the parallel search) with names that share prefixes, differ in
+// letter case and hold letters beyond ASCII: the list is in table order, and every search finds
+// exactly what testing each asset by itself finds.
+TEST(AssetList, OrderAndSearchAgreeWithOneByOneChecks) {
+  const char* words[] = {"Tree", "tree", "rock", "\xC3\x89t\xC3\xA9", "lod0", "LOD1", "bush", "x"};
+  std::vector<Asset> assets;
+  for (std::uint32_t i = 0; i < 9000; ++i) {
+    ResourceEntry e;
+    e.name = std::string(words[i % 8]) + "/" + words[(i / 8) % 8] + "_" + std::to_string(i % 37);
+    e.key = testing::make_key(i);
+    const std::uint32_t kind = i % 5;
+    e.type_name = std::make_shared<const std::string>(kind == 0 ? "Texture" : "Sound");
+    if (kind == 0) {
+      assets.push_back(Asset::image(std::move(e), AssetStatus::Loaded, i % 3000, 64));
+    } else if (kind == 1) {
+      assets.push_back(Asset::model(std::move(e), AssetStatus::Loaded, i % 7, i % 4));
+    } else if (kind == 2) {
+      assets.push_back(Asset::animation(std::move(e), AssetStatus::Loaded, 30.0f, i % 100));
+    } else {
+      assets.push_back(Asset::raw_file(std::move(e)));
+    }
+  }
+  AssetMap map;
+  map.insert(std::move(assets));
+  const AssetList list = AssetList::build(map, 0x3F);
+  ASSERT_EQ(list.size(), map.size());
+
+  std::vector<const Asset*> expected;
+  for (const Asset& a : map.assets()) expected.push_back(&a);
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const Asset* a, const Asset* b) { return compare_assets(*a, *b); });
+  for (std::size_t p = 0; p < list.size(); ++p) {
+    ASSERT_EQ(list[p], expected[p]->id()) << p;
+    ASSERT_EQ(list.lower_name(p), vantor::to_lower_case(expected[p]->name())) << p;
+  }
+
+  for (const char* query : {"tree", "TREE,!lod", "\xC3\xA9t\xC3\xA9", "lod,bush_1", "!tree,!rock",
+                            "width:>=1000,e", "x/x_3", "_3", "zzz", "meshcount:3,o", ""}) {
+    const auto term = vantor::app::parse_search_query(query);
+    std::vector<std::uint64_t> brute;
+    for (std::size_t p = 0; p < list.size(); ++p) {
+      if (vantor::app::matches_numbers(term, list.numbers(p)) &&
+          vantor::app::matches_name(term, list.lower_name(p))) {
+        brute.push_back(p);
+      }
+    }
+    EXPECT_EQ(filter_assets(list, term), brute) << query;
+  }
 }
 
 }  // namespace
