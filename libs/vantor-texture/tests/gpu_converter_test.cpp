@@ -1,5 +1,6 @@
 #include "vantor/texture/gpu_converter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -183,6 +184,72 @@ TEST_F(GpuConverterTest, BlockFormatsDecodeLikePillow) {
     const Bytes rgba = run_ok(c.source, G::Rgba8Unorm, 64, 64, blocks);
     ASSERT_EQ(rgba.size(), 64u * 64 * 4);
     EXPECT_LE(largest_difference(rgba, 4, fixture_reference(c.reference), c.reference_stride, c.channels), c.tolerance);
+  }
+}
+
+// BC6H holds 16-bit floats: values above 1, and below 0 in the signed variant. Pillow decodes it
+// into 8-bit RGB as floor(clamp(v, 0, 1) * 255), clamped and truncated, and interpolates without
+// the format's rounding term, so its v can be one 16-bit float step low (see make_fixtures.py).
+// Read back as floats, each GPU value v gives Pillow's byte under that rule from v or from the value
+// one step below it (at most v / 1024 lower). Read back as rgba8unorm, which rounds where Pillow
+// truncates, each byte is Pillow's or up to two more.
+TEST_F(GpuConverterTest, Bc6hDecodesLikePillow) {
+  struct Case {
+    const char* name;
+    G source;
+    bool has_negatives;
+  };
+  const Case cases[] = {
+      {"bc6h_uf16_64x64", G::Bc6hRgbUfloat, false},
+      {"bc6h_sf16_64x64", G::Bc6hRgbFloat, true},
+  };
+  constexpr std::size_t PIXELS = 64 * 64;
+  auto truncated = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes blocks = fixture_blocks(c.name);
+    const Bytes pillow = fixture_reference(std::string(c.name) + ".rgb");
+    ASSERT_EQ(blocks.size(), 16u * 16 * 16);
+    ASSERT_EQ(pillow.size(), PIXELS * 3);
+
+    const Bytes floats = run_ok(c.source, G::Rgba32Float, 64, 64, blocks);
+    ASSERT_EQ(floats.size(), PIXELS * 16);
+    std::size_t above_one = 0, negative = 0, mismatched = 0;
+    for (std::size_t p = 0; p < PIXELS; ++p) {
+      float v[4];
+      std::memcpy(v, floats.data() + p * 16, sizeof v);
+      EXPECT_EQ(v[3], 1.0f) << "pixel " << p;
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        ASSERT_TRUE(std::isfinite(v[ch])) << "pixel " << p << " channel " << ch;
+        above_one += v[ch] > 1.0f;
+        negative += v[ch] < 0.0f;
+        const int expected = pillow[p * 3 + ch];
+        const int high = truncated(v[ch]);
+        const int low = truncated(v[ch] - v[ch] / 1024.0f);
+        if ((expected < low || expected > high) && ++mismatched <= 5) {
+          ADD_FAILURE() << "pixel " << p << " channel " << ch << ": " << v[ch] << " gives " << low << " to " << high
+                        << ", Pillow " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(mismatched, 0u);
+    EXPECT_GT(above_one, 0u);
+    EXPECT_EQ(negative > 0, c.has_negatives) << negative << " negative values";
+
+    const Bytes rgba = run_ok(c.source, G::Rgba8Unorm, 64, 64, blocks);
+    ASSERT_EQ(rgba.size(), PIXELS * 4);
+    std::size_t outside = 0;
+    for (std::size_t p = 0; p < PIXELS; ++p) {
+      EXPECT_EQ(rgba[p * 4 + 3], 255) << "pixel " << p;
+      for (std::size_t ch = 0; ch < 3; ++ch) {
+        const int above_pillow = int{rgba[p * 4 + ch]} - int{pillow[p * 3 + ch]};
+        if ((above_pillow < 0 || above_pillow > 2) && ++outside <= 5) {
+          ADD_FAILURE() << "pixel " << p << " channel " << ch << ": " << int{rgba[p * 4 + ch]} << ", Pillow "
+                        << int{pillow[p * 3 + ch]};
+        }
+      }
+    }
+    EXPECT_EQ(outside, 0u);
   }
 }
 
