@@ -12,10 +12,11 @@ float dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vector3 cross(Vector3 a, Vector3 b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-// Divides by the length only when it exceeds the epsilon.
+// Divides by the length only when it exceeds the epsilon. Each component is divided: multiplying
+// by the reciprocal of the length can land one bit off.
 Vector3 normalize_or_keep(Vector3 v) {
   const float length = std::sqrt(dot(v, v));
-  return length > NORMALIZE_EPSILON ? mul(v, 1.0f / length) : v;
+  return length > NORMALIZE_EPSILON ? Vector3{v.x / length, v.y / length, v.z / length} : v;
 }
 Vector3 direction(const Camera& c) {
   return {std::sin(c.polar) * std::sin(c.azimuth), std::cos(c.polar), std::sin(c.polar) * std::cos(c.azimuth)};

@@ -210,5 +210,38 @@ TEST(Pan, MovesTheTargetAcrossTheViewFasterWhenFar) {
   expect_near(target, {0, 0, -2});
 }
 
+void expect_same_bits(Vector3 actual, Vector3 expected) {
+  EXPECT_EQ(actual.x, expected.x);
+  EXPECT_EQ(actual.y, expected.y);
+  EXPECT_EQ(actual.z, expected.z);
+}
+
+// Every normalisation divides by the length. Multiplying by the reciprocal of the length instead
+// lands one bit off in these values, which were worked out independently in 32-bit floats.
+TEST(Normalisation, PanDollyAndViewMatchToTheLastBit) {
+  const Vector3 origin{0, 0, 0};
+
+  Camera panned;  // the initial camera
+  Vector3 pan_target = origin;
+  pan(panned, pan_target, 10, 20);
+  expect_same_bits(pan_target, {0x1.3c6ef2p-2f, -0x1.f3786ep+0f, -0x1.f9b248p-1f});
+
+  Camera dollied;  // one wheel notch of 3 at distance 1 goes through the target
+  dollied.azimuth = 1.0f;
+  dollied.distance = 1.0f;
+  Vector3 dolly_target = origin;
+  dolly(dollied, dolly_target, 3.0f * -0.5f);
+  EXPECT_EQ(dollied.distance, 30.0f);
+  expect_same_bits(dolly_target, {-0x1.8eeeeep+4f, -0x1.2c5aaep+2f, -0x1.0026f2p+4f});
+
+  // The initial view: the target lies exactly 100 units ahead.
+  const Mat4 view = look_at_view(eye_position(Camera{}, origin), origin, 1.0f);
+  const Mat4 expected = {-0x1.777a5cp-25f, -0x1.4060b8p-3f, 0x1.f9b248p-1f, 0.0f,  //
+                         0.0f, 0x1.f9b248p-1f, 0x1.4060b8p-3f, 0.0f,             //
+                         -1.0f, 0x1.d5e6cep-28f, -0x1.72daeep-25f, 0.0f,         //
+                         -0.0f, 0x1.09e872p-45f, -100.0f, 1.0f};
+  for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(view[i], expected[i]) << "entry " << i;
+}
+
 }  // namespace
 }  // namespace vantor::viewport
