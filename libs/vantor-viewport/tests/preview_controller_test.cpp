@@ -133,14 +133,20 @@ TEST_F(PreviewControllerTest, ResizeClampsToOnePixelAndKeepsTheBounds) {
   EXPECT_EQ(renderer().size(), (std::array<float, 2>{640.5f, 1}));
   EXPECT_EQ(renderer().render().width, 640u);
 
-  // The same size and far clip rebuild nothing but still ask for a redraw.
+  // The same size and far clip rebuild nothing but still ask for a redraw. New targets are made
+  // before the old ones go, so a rebuild always shows as another texture.
   settle();
+  const gpu::Texture* kept = &renderer().color_target();
+  const VkImage kept_image = kept->image();
   send({ViewportMessage::Resize{{5, 5, 640.5f, 1}}});
   EXPECT_TRUE(controller().redraw_pending());
   EXPECT_EQ(controller().bounds(), (Rect{5, 5, 640.5f, 1}));
+  EXPECT_EQ(&renderer().color_target(), kept);
+  EXPECT_EQ(renderer().color_target().image(), kept_image);
   // A new far clip alone rebuilds.
   controller().update({ViewportMessage::Resize{{5, 5, 640.5f, 1}}}, 20000.0f, MAYA);
   EXPECT_EQ(renderer().far_clip(), 20000.0f);
+  EXPECT_NE(renderer().color_target().image(), kept_image);
 }
 
 TEST_F(PreviewControllerTest, IgnoredDragsChangeNothingAndRequestNoRedraw) {
@@ -267,6 +273,29 @@ TEST_F(PreviewControllerTest, CyclingImages) {
   send({ViewportMessage::CycleImage{}});
   EXPECT_TRUE(controller().redraw_pending());
   EXPECT_EQ(renderer().camera_mode(), CameraMode::Perspective);
+}
+
+TEST_F(PreviewControllerTest, CyclingDropsTheWheelZoomOfThePreviousImage) {
+  // Shown largest first: 512 x 512 fits the 256 x 256 viewport at 50 percent, 128 x 128 at 100.
+  std::vector<std::pair<model::TextureUsage, texture::Image>> images;
+  images.emplace_back(model::TextureUsage::Albedo, testing::solid_rgba(128, 128, {0, 0, 0, 255}));
+  images.emplace_back(model::TextureUsage::Albedo, testing::solid_rgba(512, 512, {0, 0, 0, 255}));
+  renderer().set_material("two", std::move(images));
+  ASSERT_EQ(renderer().image_zoom(), 50u);
+  struct Step {
+    float wheel;  // one notch before cycling
+    std::uint32_t zoomed, fitted;
+    float scale;
+  };
+  const Step steps[] = {{1.0f, 53, 100, 1.0f}, {-1.0f, 97, 50, 0.5f}, {-1.0f, 47, 100, 1.0f}};
+  for (const Step& step : steps) {
+    send({ViewportMessage::Zoom{step.wheel}});
+    ASSERT_EQ(renderer().image_zoom(), step.zoomed);
+    send({ViewportMessage::CycleImage{}});
+    EXPECT_EQ(renderer().image_zoom(), step.fitted) << "after zooming to " << step.zoomed;
+    EXPECT_EQ(renderer().image_scale(), step.scale);
+    EXPECT_EQ(renderer().camera_uniform().view_matrix[0], step.scale);  // the uniform follows
+  }
 }
 
 TEST_F(PreviewControllerTest, TogglesFlipAndRedraw) {

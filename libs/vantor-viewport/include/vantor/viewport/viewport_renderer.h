@@ -106,6 +106,8 @@ class ViewportRenderer {
   // The target size in pixels: the saturated conversions of `size`.
   std::uint32_t target_width() const noexcept;
   std::uint32_t target_height() const noexcept;
+  // The resolved colour target that frames are read from; a resize replaces it.
+  const gpu::Texture& color_target() const noexcept { return *targets_.resolve; }
 
   // Set by the preview component when the settings change (then update_camera).
   void set_far_clip(float far_clip) noexcept { far_clip_ = far_clip; }
