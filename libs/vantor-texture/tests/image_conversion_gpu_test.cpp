@@ -55,6 +55,23 @@ TEST_F(ImageGpuTest, ScaleBiasOnSrgbPassesThroughLinearAndEncodesBack) {
   EXPECT_EQ(image.frames[0], (Bytes{188, 188, 188, 77, 188, 188, 188, 200}));
 }
 
+TEST_F(ImageGpuTest, ScaleBiasOnSrgbEncodesSmallValuesOnTheLinearSegment) {
+  // sRGB 13 decodes to linear byte 1 (0.0039). Scaled to at most 0.0031308 it is encoded as
+  // 12.92 x v: 0.7 gives 0.00275, byte 9; 0.2 gives 0.00078, byte 3, where the power curve
+  // would give 0. Unscaled it stays on the power curve and comes back as 13.
+  struct Case {
+    float scale;
+    std::uint8_t out;
+  };
+  const Case cases[] = {{0.7f, 9}, {0.2f, 3}, {1.0f, 13}};
+  for (const Case& c : cases) {
+    Image image = image_of(F::R8G8B8A8_UNORM_SRGB, 1, 1, 1, {{13, 13, 13, 77}});
+    ASSERT_TRUE(image.process(ImageOperation::scale_bias(c.scale, 0.0f)));
+    EXPECT_EQ(image.format, F::R8G8B8A8_UNORM_SRGB);
+    EXPECT_EQ(image.frames[0], (Bytes{c.out, c.out, c.out, 77})) << "scale " << c.scale;
+  }
+}
+
 TEST_F(ImageGpuTest, ScaleBiasOnBlockFormatsEndsAsRgba) {
   Image srgb = image_of(F::BC1_UNORM_SRGB, 4, 4, 3, {red_bc1_blocks(3)});
   ASSERT_TRUE(srgb.process(ImageOperation::scale_bias(0.5f, 0.0f)));

@@ -69,14 +69,50 @@ TEST(ScaleBias, AppliesToColourAndKeepsAlpha) {
 }
 
 TEST(ScaleBias, SwizzlesBgraFirstAndKeepsLevels) {
-  Image image = rgba({30, 20, 10, 40, 1, 2, 3, 4}, F::B8G8R8A8_UNORM);
+  Image image = rgba({30, 20, 10, 40, 1, 2, 3, 4, 5, 6, 7, 8}, F::B8G8R8A8_UNORM);
   image.width = 2;
-  image.mipmaps = 2;
-  image.frames[0].resize(12, 5);  // level 1 of 1 x 1
-  ASSERT_TRUE(image.process(ImageOperation::scale_bias(1.0f, 0.0f)));
+  image.mipmaps = 2;  // the last pixel is level 1 (1 x 1)
+  ASSERT_TRUE(image.process(ImageOperation::scale_bias(2.0f, 0.0f)));
   EXPECT_EQ(image.format, F::R8G8B8A8_UNORM);
   EXPECT_EQ(image.mipmaps, 2u);
-  EXPECT_EQ(image.frames[0], (Bytes{10, 20, 30, 40, 3, 2, 1, 4, 5, 5, 5, 5}));
+  EXPECT_EQ(image.frames[0], (Bytes{20, 40, 60, 40, 6, 4, 2, 4, 14, 12, 10, 8}));
+}
+
+TEST(ImageProcessing, RewritesEveryLevelOfEveryFrame) {
+  // 2 x 1 with two levels: two pixels of level 0, then the one pixel of level 1, in each of two
+  // frames. Every pixel has its own input, so a skipped level or frame shows.
+  struct Case {
+    const char* what;
+    ImageOperation operation;
+    Bytes frame0, frame1, out0, out1;
+  };
+  const Case cases[] = {
+      {"rebuild Z", ImageOperation{ImageOperation::ReconstructNormalZ},
+       {128, 128, 7, 9, 255, 128, 7, 9, 0, 0, 7, 9},
+       {64, 200, 1, 1, 0, 0, 1, 1, 255, 255, 1, 1},
+       {128, 128, 255, 255, 255, 128, 128, 255, 37, 37, 128, 255},
+       {64, 200, 211, 255, 37, 37, 128, 255, 218, 218, 128, 255}},
+      {"rebuild Z, flip Y", ImageOperation{ImageOperation::ReconstructNormalZInvertY},
+       {128, 128, 7, 9, 0, 0, 7, 9, 64, 200, 7, 9},
+       {64, 200, 1, 1, 128, 128, 1, 1, 0, 0, 1, 1},
+       {128, 127, 255, 255, 37, 218, 128, 255, 64, 55, 211, 255},
+       {64, 55, 211, 255, 128, 127, 255, 255, 37, 218, 128, 255}},
+      {"scale 2", ImageOperation::scale_bias(2.0f, 0.0f),
+       {64, 200, 0, 33, 10, 10, 10, 10, 64, 64, 64, 77},
+       {200, 64, 10, 1, 0, 0, 0, 0, 10, 200, 64, 250},
+       {128, 255, 0, 33, 20, 20, 20, 10, 128, 128, 128, 77},
+       {255, 128, 20, 1, 0, 0, 0, 0, 20, 255, 128, 250}},
+  };
+  for (const Case& c : cases) {
+    Image image = rgba(c.frame0);
+    image.width = 2;
+    image.mipmaps = 2;
+    image.frames.push_back(c.frame1);
+    ASSERT_TRUE(image.process(c.operation)) << c.what;
+    EXPECT_EQ(image.frames[0], c.out0) << c.what;
+    EXPECT_EQ(image.frames[1], c.out1) << c.what;
+    EXPECT_EQ(image.mipmaps, 2u) << c.what;
+  }
 }
 
 TEST(ApproximatePow, EncodesSrgbWithinOneStepOfTheExactCurve) {
