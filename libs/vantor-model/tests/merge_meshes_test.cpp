@@ -10,17 +10,19 @@ namespace {
 
 // A mesh of `vertex_count` vertices whose position x is the vertex index (to recognise copies)
 // and faces (3f, 3f+1, 3f+2) modulo the vertex count.
-Mesh numbered_mesh(std::size_t vertex_count, std::size_t face_count, std::size_t uv_layers = 1) {
+Mesh numbered_mesh(std::size_t vertex_count, std::size_t face_count, std::size_t uv_layers = 1,
+                   std::size_t influences = 2, std::size_t colors = 1) {
   Mesh mesh;
-  mesh.vertices = VertexBuffer::with_capacity(vertex_count, uv_layers, 2, 1);
+  mesh.vertices = VertexBuffer::with_capacity(vertex_count, uv_layers, influences, colors);
   for (std::size_t i = 0; i < vertex_count; ++i) {
     VertexMut v = mesh.vertices.create_vertex();
     v.set_position({static_cast<float>(i), 0, 0});
     v.set_normal({0, 1, 0});
     for (std::size_t l = 0; l < uv_layers; ++l) v.set_uv(l, {static_cast<float>(i) / 8, 0.5f});
-    v.set_weight(0, {static_cast<std::uint16_t>(i), 0.25f});
-    v.set_weight(1, {1, 0.75f});
-    v.set_color(0, 0xFF000000u | static_cast<std::uint32_t>(i));
+    for (std::size_t j = 0; j < influences; ++j) {
+      v.set_weight(j, {static_cast<std::uint16_t>(i + j), j == 0 ? 0.25f : 0.75f / static_cast<float>(influences - 1)});
+    }
+    for (std::size_t k = 0; k < colors; ++k) v.set_color(k, 0xFF000000u | static_cast<std::uint32_t>(i << (8 * k)));
   }
   for (std::size_t f = 0; f < face_count; ++f) {
     mesh.faces.push_back({static_cast<std::uint32_t>((3 * f) % vertex_count),
@@ -109,6 +111,53 @@ TEST(MergeMeshes, LayoutsSplitMissingMaterialAndDroppedMeshes) {
   EXPECT_TRUE(model.meshes[2].faces.empty());
   EXPECT_EQ(model.meshes[2].vertices.len(), 0u);
   EXPECT_EQ(model.meshes[2].vertices.stride(), model.meshes[0].vertices.stride());
+}
+
+TEST(MergeMeshes, EveryLayerCountSplitsTheLayout) {
+  // Five meshes under one material: the first and last share a layout; each of the others differs
+  // from it in one layer count only.
+  struct Layout {
+    std::size_t uv_layers, influences, colors;
+  };
+  const Layout layouts[] = {{1, 2, 1}, {2, 2, 1}, {1, 3, 1}, {1, 2, 2}, {1, 2, 1}};
+  Model model;
+  model.materials = {Material{"M", {}, {}}};
+  std::vector<MeshPart> parts;
+  for (const Layout& l : layouts) {
+    parts.push_back({"M", model.meshes.size(), 0, 1});
+    model.meshes.push_back(numbered_mesh(3, 1, l.uv_layers, l.influences, l.colors));
+  }
+  ASSERT_TRUE(model.merge_meshes_by_material(std::move(parts)));
+  ASSERT_EQ(model.meshes.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const VertexBuffer& v = model.meshes[i].vertices;
+    EXPECT_EQ(v.uv_layers, layouts[i].uv_layers) << i;
+    EXPECT_EQ(v.maximum_influence, layouts[i].influences) << i;
+    EXPECT_EQ(v.colors, layouts[i].colors) << i;
+    EXPECT_EQ(model.meshes[i].material, 0u) << i;
+  }
+  EXPECT_EQ(model.meshes[0].faces.size(), 2u);  // the first and the last mesh
+  EXPECT_EQ(model.meshes[0].vertices.len(), 6u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(model.meshes[i].faces.size(), 1u) << i;
+}
+
+TEST(MergeMeshes, VertexUnderTwoMaterialsIsCopiedIntoBoth) {
+  Model model;
+  model.materials = {Material{"A", {}, {}}, Material{"B", {}, {}}};
+  Mesh mesh = numbered_mesh(5, 0);
+  mesh.faces = {{0, 1, 2}, {2, 3, 4}};  // vertex 2 in both
+  model.meshes.push_back(mesh);
+  ASSERT_TRUE(model.merge_meshes_by_material({{"A", 0, 0, 1}, {"B", 0, 1, 1}}));
+  ASSERT_EQ(model.meshes.size(), 2u);
+  const Mesh& a = model.meshes[0];
+  const Mesh& b = model.meshes[1];
+  EXPECT_EQ(source_ids(a), (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(source_ids(b), (std::vector<float>{2, 3, 4}));
+  EXPECT_EQ(a.faces, (FaceBuffer{{0, 1, 2}}));
+  EXPECT_EQ(b.faces, (FaceBuffer{{0, 1, 2}}));
+  const std::size_t stride = mesh.vertices.stride();
+  EXPECT_EQ(std::memcmp(a.vertices.vertex(2).bytes(), mesh.vertices.vertex(2).bytes(), stride), 0);
+  EXPECT_EQ(std::memcmp(b.vertices.vertex(0).bytes(), mesh.vertices.vertex(2).bytes(), stride), 0);
 }
 
 TEST(MergeMeshes, NoPartsChangesNothing) {

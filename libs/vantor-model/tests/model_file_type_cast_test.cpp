@@ -32,6 +32,22 @@ WalkedFile write_and_walk(const Model& model, const std::string& name = "model")
 
 const WalkedNode& model_node(const WalkedFile& f) { return f.root.children.at(1); }
 
+// Value i of an index property, whichever of "b", "h" and "i" it was written as.
+std::uint32_t index_at(const testing::WalkedProperty& p, std::size_t i) {
+  EXPECT_LT(i, p.count) << p.name;
+  if (i >= p.count) return 0;
+  return p.type == T_BYTE ? p.at<std::uint8_t>(i) : p.type == T_SHORT ? p.at<std::uint16_t>(i) : p.at<std::uint32_t>(i);
+}
+
+std::vector<float> floats(const testing::WalkedProperty* p) {
+  EXPECT_NE(p, nullptr);
+  if (p == nullptr) return {};
+  const std::size_t n = p->bytes.size() / sizeof(float);
+  std::vector<float> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = p->at<float>(i);
+  return out;
+}
+
 Mesh grid_mesh(std::size_t nverts, std::size_t uv = 0, std::size_t influences = 0, std::size_t colors = 0) {
   Mesh mesh;
   mesh.vertices = VertexBuffer::with_capacity(nverts, uv, influences, colors);
@@ -166,6 +182,7 @@ TEST(CastModel, IndexWidthThresholds) {
   } cases[] = {
       {255, 1, T_BYTE, T_BYTE},    {256, 255, T_SHORT, T_BYTE},     {65535, 256, T_SHORT, T_SHORT},
       {65536, 300, T_INT, T_SHORT}, {3, 65535, T_BYTE, T_SHORT}, {3, 65536, T_BYTE, T_INT},
+      {70000, 1, T_INT, T_BYTE},
   };
   for (const auto& c : cases) {
     Model m;
@@ -173,18 +190,66 @@ TEST(CastModel, IndexWidthThresholds) {
     Mesh mesh = grid_mesh(c.vertices, 0, 1, 0);
     const auto last_bone = static_cast<std::uint16_t>(std::min<std::size_t>(c.bones - 1, 65535));
     mesh.vertices.vertex_mut(1).set_weight(0, {last_bone, 1.0f});
+    // A second face with the highest index the width must hold.
+    const auto last = static_cast<std::uint32_t>(c.vertices - 1);
+    mesh.faces.push_back({last, last / 2, 1});
     m.meshes.push_back(std::move(mesh));
     WalkedFile f = write_and_walk(m, "v" + std::to_string(c.vertices) + "_b" + std::to_string(c.bones));
     const WalkedNode& meshn = model_node(f).children.at(1);
     EXPECT_EQ(meshn.property("f")->type, c.face_type) << c.vertices;
     EXPECT_EQ(meshn.property("wb")->type, c.bone_type) << c.bones;
-    // Whatever the width, the values read back as written.
-    const auto* wb = meshn.property("wb");
-    std::uint32_t bone1 = wb->type == T_BYTE ? wb->at<std::uint8_t>(1)
-                          : wb->type == T_SHORT ? wb->at<std::uint16_t>(1)
-                                                : wb->at<std::uint32_t>(1);
-    EXPECT_EQ(bone1, last_bone);
+    // Whatever the width, the values read back as written, each face reversed.
+    EXPECT_EQ(index_at(*meshn.property("wb"), 1), last_bone);
+    const auto* faces = meshn.property("f");
+    ASSERT_EQ(faces->count, 6u);
+    const std::uint32_t expected[] = {2, 1, 0, 1, last / 2, last};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(index_at(*faces, i), expected[i]) << c.vertices << " vertices, " << i;
   }
+}
+
+TEST(CastModel, BoneIkAndMaterialReferenceValues) {
+  Model m;
+  m.skeleton.bones.resize(3);
+  Bone& bone = m.skeleton.bones[1];
+  bone.parent = 0;
+  bone.local_position = {1, 2, 3};
+  bone.local_rotation = {0.1f, 0.2f, 0.3f, 0.9f};
+  bone.local_scale = {7, 8, 9};
+  bone.world_position = {4, 5, 6};
+  bone.world_rotation = {0.4f, 0.5f, 0.6f, 0.7f};
+  bone.world_scale = {10, 11, 12};  // not written
+  m.skeleton.ik_handles.push_back(
+      {.start_bone = 0, .end_bone = 1, .pole_vector_bone = 2, .pole_bone = 1, .target_offset = Vector3{1.5f, -2.5f, 3.5f}});
+  m.materials = {Material{"first", {}, {}}, Material{"second", {}, {}}};
+  Mesh mesh = grid_mesh(3);
+  mesh.material = 1;
+  m.meshes.push_back(std::move(mesh));
+  m.hairs.push_back({{}, {1}, {{0, 0, 0}, {0, 1, 0}}, 1});
+
+  WalkedFile f = write_and_walk(m);
+  // Hashes: root, meta, model, skeleton, bones 0 to 2, IK handle, the two materials, mesh, hair.
+  const auto S = testing::CAST_HASH_START;
+  const WalkedNode& model = model_node(f);
+  const WalkedNode& skel = model.children.at(0);
+  const WalkedNode& b1 = skel.children.at(1);
+  EXPECT_EQ(floats(b1.property("lp")), (std::vector<float>{1, 2, 3}));
+  EXPECT_EQ(floats(b1.property("lr")), (std::vector<float>{0.1f, 0.2f, 0.3f, 0.9f}));
+  EXPECT_EQ(floats(b1.property("wp")), (std::vector<float>{4, 5, 6}));
+  EXPECT_EQ(floats(b1.property("wr")), (std::vector<float>{0.4f, 0.5f, 0.6f, 0.7f}));
+  EXPECT_EQ(floats(b1.property("s")), (std::vector<float>{7, 8, 9}));
+  EXPECT_EQ(b1.property("p")->at<std::int32_t>(0), 0);
+
+  const WalkedNode& ik = skel.children.at(3);
+  EXPECT_EQ(ik.property_names(), (std::vector<std::string>{"sb", "eb", "to", "pv", "pb", "tr"}));
+  EXPECT_EQ(ik.property("sb")->at<std::uint64_t>(0), S + 4);
+  EXPECT_EQ(floats(ik.property("to")), (std::vector<float>{1.5f, -2.5f, 3.5f}));
+  EXPECT_EQ(ik.property("pv")->at<std::uint64_t>(0), S + 6);
+  EXPECT_EQ(ik.property("pb")->at<std::uint64_t>(0), S + 5);
+
+  ASSERT_EQ(model.children.at(2).property("n")->strings(), std::vector<std::string>{"second"});
+  EXPECT_EQ(model.children.at(2).hash, S + 9);
+  EXPECT_EQ(model.children.at(3).property("m")->at<std::uint64_t>(0), S + 9);  // mesh
+  EXPECT_EQ(model.children.at(4).property("m")->at<std::uint64_t>(0), S + 9);  // hair
 }
 
 TEST(CastModel, BlendShapeAndHairWidths) {
