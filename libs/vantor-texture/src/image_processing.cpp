@@ -6,15 +6,17 @@
 #include <bit>
 #include <cmath>
 
+#include "vantor/core/saturating_cast.h"
+
 namespace vantor::texture {
 namespace {
 
 using F = ImageFormat;
 
-// c clamped to 0..1, scaled to 0..255 and rounded half up.
+// c clamped to 0..1, scaled to 0..255 and rounded half up; NaN (a NaN scale or bias, or 0 times
+// an infinite one) gives 0.
 inline std::uint8_t quantize(float c) noexcept {
-  const float v = std::min(std::max(std::min(std::max(c, 0.0f), 1.0f) * 255.0f + 0.5f, 0.0f), 255.0f);
-  return static_cast<std::uint8_t>(v);
+  return saturating_cast<std::uint8_t>(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 float approx_log2(float v) noexcept {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "vantor/texture/image_processing.h"
 
@@ -112,6 +113,27 @@ TEST(ImageProcessing, RewritesEveryLevelOfEveryFrame) {
     EXPECT_EQ(image.frames[0], c.out0) << c.what;
     EXPECT_EQ(image.frames[1], c.out1) << c.what;
     EXPECT_EQ(image.mipmaps, 2u) << c.what;
+  }
+}
+
+TEST(ScaleBias, NanBecomesZero) {
+  // NaN (a NaN scale or bias, or 0 x infinity) stores 0; infinity saturates.
+  struct Case {
+    float scale, bias;
+    Bytes out;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const Case cases[] = {
+      {nan, 0.0f, {0, 0, 0, 33}},
+      {1.0f, nan, {0, 0, 0, 33}},
+      {inf, 0.0f, {0, 255, 255, 33}},
+      {-inf, 0.0f, {0, 0, 0, 33}},
+  };
+  for (const Case& c : cases) {
+    Image image = rgba({0, 10, 255, 33});
+    ASSERT_TRUE(image.process(ImageOperation::scale_bias(c.scale, c.bias)));
+    EXPECT_EQ(image.frames[0], c.out) << c.scale << " " << c.bias;
   }
 }
 
