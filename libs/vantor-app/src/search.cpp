@@ -1,6 +1,10 @@
 #include "vantor/app/search.h"
 
+#include <algorithm>
 #include <optional>
+
+#include "vantor/app/app_state.h"
+#include "vantor/app/message.h"
 
 #include "vantor/core/decimal.h"
 #include "vantor/core/unicode.h"
@@ -158,6 +162,29 @@ bool matches_name(const SearchTerm& term, std::string_view lower_name) noexcept 
     if (contains != (p.kind == NamePattern::Kind::Include)) return false;
   }
   return true;
+}
+
+namespace {
+
+// Hands the term (none: no search) to the asset manager and shows the first rows from the top.
+ui::Task<Message> apply_to_state(std::optional<SearchTerm> term, AppState& state) {
+  state.selection.clear();
+  state.asset_manager->apply_search(std::move(term));
+  state.first_row = 0;
+  state.end_row = std::min(state.asset_manager->shown_count(), VISIBLE_ROWS);
+  return ui::Task<Message>::done(list_message(ListMessage{ListMessage::ResetScroll{}}));
+}
+
+}  // namespace
+
+ui::Task<Message> submit_search(std::string_view search_text, AppState& state) {
+  if (search_text.empty()) return apply_to_state(std::nullopt, state);
+  return apply_to_state(parse_search_query(search_text), state);
+}
+
+ui::Task<Message> clear_search(std::string& search_text, AppState& state) {
+  search_text.clear();
+  return apply_to_state(std::nullopt, state);
 }
 
 }  // namespace vantor::app

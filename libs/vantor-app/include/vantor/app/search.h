@@ -5,6 +5,10 @@
 //
 // Nothing in a query is an error: pieces that cannot be read are ignored. Keys and names match
 // in any letter case (full Unicode lower-casing); names match as substrings.
+//
+// `submit_search` and `clear_search` apply the search box to the application state on the main
+// thread: they hand the term to the asset manager (which filters on the worker pool while the
+// caller waits), empty the selection, show the first rows again and scroll the table back up.
 
 #include <array>
 #include <compare>
@@ -12,7 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "vantor/ui/task.h"
+
 namespace vantor::app {
+
+struct AppState;
+struct Message;
 
 // A non-negative duration of whole seconds and nanoseconds (the seconds use all 64 bits).
 struct SearchDuration {
@@ -84,5 +93,15 @@ bool matches_numbers(const SearchTerm& term, const SearchNumbers& numbers) noexc
 
 // Whether `lower_name` (an asset's name, lower-cased) passes the term's name patterns.
 bool matches_name(const SearchTerm& term, std::string_view lower_name) noexcept;
+
+// Applies the search text: an empty text clears the search (as `clear_search`, which leaves the
+// text empty); any other text becomes a term for the asset manager. Either way the selection is
+// emptied, the row window becomes rows 0 .. min(shown, 50) and the task scrolls the table to the
+// top.
+ui::Task<Message> submit_search(std::string_view search_text, AppState& state);
+
+// Empties the search text and removes the search, with the same selection, row window and scroll
+// as `submit_search`.
+ui::Task<Message> clear_search(std::string& search_text, AppState& state);
 
 }  // namespace vantor::app
