@@ -75,51 +75,15 @@ void BM_ReadMember64MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_SIZE));
 }
 
-// The floor: the same pages decoded into one buffer reused across iterations.
-void BM_DecodeIntoReusedBuffer64MiB(benchmark::State& state) {
-  const Fixture& f = fixture();
-  const auto pages = gdeflate_test::split_tile_stream(f.packed);
-  std::vector<std::uint8_t> out(MEMBER_SIZE);
-  Decompressor* d = gdeflate_alloc_decompressor();
-  for (auto _ : state) {
-    if (gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), nullptr) !=
-        GDEFLATE_SUCCESS) {
-      state.SkipWithError("decode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  gdeflate_free_decompressor(d);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_SIZE));
-}
-
-// What a read paid before bulk buffers: a fresh zero-filled std::vector per decode.
-void BM_DecodeIntoFreshZeroedVector64MiB(benchmark::State& state) {
+// Decodes the fixture's pages once per iteration into the buffer `output()` gives (a fresh
+// one, or the same one each time).
+template <class Output>
+void decode_each_iteration(benchmark::State& state, Output&& output) {
   const Fixture& f = fixture();
   const auto pages = gdeflate_test::split_tile_stream(f.packed);
   Decompressor* d = gdeflate_alloc_decompressor();
   for (auto _ : state) {
-    std::vector<std::uint8_t> out(MEMBER_SIZE);
-    if (gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), nullptr) !=
-        GDEFLATE_SUCCESS) {
-      state.SkipWithError("decode failed");
-      break;
-    }
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
-  gdeflate_free_decompressor(d);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_SIZE));
-}
-
-// The decode alone into a fresh bulk buffer (what a member read pays besides the file read).
-void BM_DecodeIntoFreshBulk64MiB(benchmark::State& state) {
-  const Fixture& f = fixture();
-  const auto pages = gdeflate_test::split_tile_stream(f.packed);
-  Decompressor* d = gdeflate_alloc_decompressor();
-  for (auto _ : state) {
-    vantor::BulkBytes out = vantor::uninitialized_bulk(MEMBER_SIZE);
+    auto&& out = output();
     if (gdeflate_decompress(d, pages.data(), pages.size(), out.data(), out.size(), nullptr) !=
         GDEFLATE_SUCCESS) {
       state.SkipWithError("decode failed");
@@ -131,6 +95,22 @@ void BM_DecodeIntoFreshBulk64MiB(benchmark::State& state) {
   gdeflate_free_decompressor(d);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_SIZE));
   state.counters["packed_MiB"] = static_cast<double>(f.packed.size()) / (1 << 20);
+}
+
+// The floor: the same pages decoded into one buffer reused across iterations.
+void BM_DecodeIntoReusedBuffer64MiB(benchmark::State& state) {
+  std::vector<std::uint8_t> reused(MEMBER_SIZE);
+  decode_each_iteration(state, [&]() -> std::vector<std::uint8_t>& { return reused; });
+}
+
+// What a read paid before bulk buffers: a fresh zero-filled std::vector per decode.
+void BM_DecodeIntoFreshZeroedVector64MiB(benchmark::State& state) {
+  decode_each_iteration(state, [] { return std::vector<std::uint8_t>(MEMBER_SIZE); });
+}
+
+// The decode alone into a fresh bulk buffer (what a member read pays besides the file read).
+void BM_DecodeIntoFreshBulk64MiB(benchmark::State& state) {
+  decode_each_iteration(state, [] { return vantor::uninitialized_bulk(MEMBER_SIZE); });
 }
 
 void BM_Memcpy64MiB(benchmark::State& state) {

@@ -135,37 +135,25 @@ ReaderResult<animation::Animation> parse_animation(vantor::BulkBytes member) {
       if (!slot.empty()) std::memcpy(slot.data(), values->data(), 4 * values->size());
     }
 
-    const auto charge_keys = [&](std::size_t n, std::size_t key_bytes) {
-      return budget.take(std::uint64_t{n} * key_bytes);
-    };
-    const std::vector<Vector3> translation = merge_axis_keys(slots[0], slots[1], slots[2], {0, 0, 0});
-    if (!translation.empty()) {
-      if (!charge_keys(translation.size(), 16)) return fail(over_budget(translation.size(), "keys"));
-      animation::TranslationKeys keys;
-      keys.keys.reserve(translation.size());
-      for (std::size_t i = 0; i < translation.size(); ++i)
-        keys.keys.push_back({static_cast<std::uint32_t>(i), translation[i]});
-      anim.curves.push_back({track_name, std::move(keys), animation::CurveMode::Absolute});
-    }
-    const std::vector<Vector3> rotation = merge_axis_keys(slots[3], slots[4], slots[5], {0, 0, 0});
-    if (!rotation.empty()) {
-      if (!charge_keys(rotation.size(), 20)) return fail(over_budget(rotation.size(), "keys"));
-      animation::RotationKeys keys;
-      keys.keys.reserve(rotation.size());
-      for (std::size_t i = 0; i < rotation.size(); ++i) {
-        const Vector3& a = rotation[i];
-        keys.keys.push_back({static_cast<std::uint32_t>(i), euler_to_quaternion(a.x, a.y, a.z)});
+    // Translation, rotation (angles made quaternions), scale: one curve each when it has keys.
+    const auto add_curve = [&](auto keys, std::size_t first_slot, Vector3 fallback, auto&& value) {
+      const std::vector<Vector3> merged =
+          merge_axis_keys(slots[first_slot], slots[first_slot + 1], slots[first_slot + 2], fallback);
+      if (merged.empty()) return true;
+      if (!budget.take(std::uint64_t{merged.size()} * sizeof(keys.keys[0]))) return false;
+      keys.keys.reserve(merged.size());
+      for (std::size_t i = 0; i < merged.size(); ++i) {
+        keys.keys.push_back({static_cast<std::uint32_t>(i), value(merged[i])});
       }
       anim.curves.push_back({track_name, std::move(keys), animation::CurveMode::Absolute});
-    }
-    const std::vector<Vector3> scale = merge_axis_keys(slots[6], slots[7], slots[8], {1, 1, 1});
-    if (!scale.empty()) {
-      if (!charge_keys(scale.size(), 16)) return fail(over_budget(scale.size(), "keys"));
-      animation::ScaleKeys keys;
-      keys.keys.reserve(scale.size());
-      for (std::size_t i = 0; i < scale.size(); ++i)
-        keys.keys.push_back({static_cast<std::uint32_t>(i), scale[i]});
-      anim.curves.push_back({track_name, std::move(keys), animation::CurveMode::Absolute});
+      return true;
+    };
+    const auto same = [](const Vector3& v) { return v; };
+    const auto quaternion = [](const Vector3& a) { return euler_to_quaternion(a.x, a.y, a.z); };
+    if (!add_curve(animation::TranslationKeys{}, 0, {0, 0, 0}, same) ||
+        !add_curve(animation::RotationKeys{}, 3, {0, 0, 0}, quaternion) ||
+        !add_curve(animation::ScaleKeys{}, 6, {1, 1, 1}, same)) {
+      return fail(over_budget(0, "keys"));
     }
   }
   return anim;
