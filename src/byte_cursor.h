@@ -32,6 +32,7 @@ ReaderResult<std::vector<Record<K>>> read_array(ByteCursor& cursor, std::uint64_
 
 extern template ReaderResult<std::vector<Record<2>>> read_array<2>(ByteCursor&, std::uint64_t);
 extern template ReaderResult<std::vector<Record<4>>> read_array<4>(ByteCursor&, std::uint64_t);
+extern template ReaderResult<std::vector<Record<8>>> read_array<8>(ByteCursor&, std::uint64_t);
 extern template ReaderResult<std::vector<Record<10>>> read_array<10>(ByteCursor&, std::uint64_t);
 extern template ReaderResult<std::vector<Record<16>>> read_array<16>(ByteCursor&, std::uint64_t);
 extern template ReaderResult<std::vector<Record<28>>> read_array<28>(ByteCursor&, std::uint64_t);

@@ -14,6 +14,7 @@
 // an existing bone (InvalidData otherwise); a stream must hold every vertex of a mesh before the
 // mesh's vertices are allocated; everything the member decodes to is capped by its DecodeBudget.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 #include "resource_file.h"
 
 namespace duskreaver {
+
+struct ExportContext;
+class AssetMap;
 
 // One entry of "materialmap.bin": a material's name and the id of its material asset.
 struct ModelMaterialReference {
@@ -56,6 +60,19 @@ ReaderResult<ModelGeometry> parse_model_geometry(vantor::BulkBytes model_data,
 // The materials of a model whose material assets are not consulted: one per entry of the
 // material map (or, without one, per material name), named so, without textures or values.
 std::vector<vantor::model::Material> unbuilt_materials(const ModelGeometry& geometry);
+
+// The model of `entry` with its materials built from their material assets (in parallel on the
+// worker pool). `model_folder` is the export's model folder: given, the materials' textures are
+// exported as the settings ask; absent (the preview), nothing is written. The asset map is
+// read-locked for the whole call.
+ReaderResult<vantor::model::Model> load_model_asset(const ResourceEntry& entry, const ExportContext& context,
+                                                    const std::optional<std::filesystem::path>& model_folder);
+
+// One material per reference, in reference order: the material asset of the reference's id
+// (through `export_material`, renamed after the reference), or an empty one of that name.
+std::vector<vantor::model::Material> build_model_materials(
+    const std::vector<ModelMaterialReference>& references, const AssetMap& assets, const ExportContext& context,
+    const std::optional<std::filesystem::path>& model_folder);
 
 // Gives the geometry its materials (in material-map order) and regroups its faces into one
 // mesh per material name.
