@@ -10,7 +10,11 @@
 //   build/release/bench/asset_manager_bench --benchmark_filter=Load
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <malloc.h>
+#include <vantor/app/search.h>
+#include <vantor/core/unicode.h>
+#include <vantor/threads/thread_pool.h>
 
 #include <chrono>
 #include <cstring>
@@ -20,11 +24,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
-#include <vantor/app/search.h>
-#include <vantor/core/unicode.h>
-#include <vantor/threads/thread_pool.h>
 
 #include "data_file.h"
 #include "duskreaver.h"
@@ -82,14 +81,15 @@ std::vector<Template> make_templates() {
     t.push_back({Kind::Image, a});
   }
   const std::tuple<const char*, std::uint32_t, std::uint32_t> models[] = {
-      {"StaticMesh", 1, 0}, {"StaticMesh", 4, 0}, {"SkeletalMesh", 3, 40},
-      {"SkeletalMesh", 12, 120}, {"MergeMesh", 8, 0}, {"BlendShapeMesh", 2, 64}};
+      {"StaticMesh", 1, 0},      {"StaticMesh", 4, 0}, {"SkeletalMesh", 3, 40},
+      {"SkeletalMesh", 12, 120}, {"MergeMesh", 8, 0},  {"BlendShapeMesh", 2, 64}};
   for (const auto& [type, meshes, bones] : models) {
     Bytes header(160, 0);
     put_u32(header, 16, bones);
     put_u32(header, 52, meshes);
-    FakeAsset a = make_asset(seed++, type, {FakeMember{"modeldata.mdl", header},
-                                           FakeMember{"materialmap.bin", Bytes(24, 2)}});
+    FakeAsset a = make_asset(
+        seed++, type,
+        {FakeMember{"modeldata.mdl", header}, FakeMember{"materialmap.bin", Bytes(24, 2)}});
     a.block_packing = Packing::Tiles;
     t.push_back({Kind::Model, a});
   }
@@ -100,15 +100,17 @@ std::vector<Template> make_templates() {
     put_u32(header, 12, std::bit_cast<std::uint32_t>(rate));
     put_u32(header, 16, std::bit_cast<std::uint32_t>(duration));
     put_u32(header, 20, curves);
-    t.push_back({Kind::Animation, make_asset(seed++, "Motion", {FakeMember{"animdata.mot", header}})});
+    t.push_back(
+        {Kind::Animation, make_asset(seed++, "Motion", {FakeMember{"animdata.mot", header}})});
   }
-  t.push_back({Kind::Material, make_asset(seed++, "MaterialInstance",
-                                          {FakeMember{"Material.dat", Bytes(48, 3)}})});
+  t.push_back({Kind::Material,
+               make_asset(seed++, "MaterialInstance", {FakeMember{"Material.dat", Bytes(48, 3)}})});
   const std::tuple<const char*, std::uint32_t> raws[] = {
       {"WwiseBank", 1536}, {"Script", 96000}, {"Font", 3500000}, {"ParticleSystem", 780}};
   for (const auto& [type, size] : raws) {
-    FakeAsset a = make_asset(seed++, type, {FakeMember{"payload.bin", Bytes(32, 4)},
-                                           FakeMember{"meta.json", Bytes(16, 5), false}});
+    FakeAsset a = make_asset(
+        seed++, type,
+        {FakeMember{"payload.bin", Bytes(32, 4)}, FakeMember{"meta.json", Bytes(16, 5), false}});
     a.size = size;
     t.push_back({Kind::Raw, a});
   }
@@ -117,18 +119,32 @@ std::vector<Template> make_templates() {
 
 // --- generated entries ---
 
-constexpr const char* CATEGORIES[] = {"chars", "env", "props", "fx", "ui", "weapons", "vehicles", "creatures"};
-constexpr const char* WORDS[] = {"hero",  "reaver", "lantern", "dusk", "gate",   "hollow",
-                                 "vessel", "ash",   "crown",   "bone", "mire",   "spire",
-                                 "wyrm",  "oath",   "tree",    "rock", "banner", "forge"};
+constexpr const char* CATEGORIES[] = {"chars", "env",     "props",    "fx",
+                                      "ui",    "weapons", "vehicles", "creatures"};
+constexpr const char* WORDS[] = {"hero",   "reaver", "lantern", "dusk", "gate",   "hollow",
+                                 "vessel", "ash",    "crown",   "bone", "mire",   "spire",
+                                 "wyrm",   "oath",   "tree",    "rock", "banner", "forge"};
 
 Kind kind_of(std::size_t i) {
   switch (i % 20) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return Kind::Image;
-    case 8: case 9: return Kind::Model;
-    case 10: return Kind::Animation;
-    case 11: return Kind::Material;
-    default: return Kind::Raw;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      return Kind::Image;
+    case 8:
+    case 9:
+      return Kind::Model;
+    case 10:
+      return Kind::Animation;
+    case 11:
+      return Kind::Material;
+    default:
+      return Kind::Raw;
   }
 }
 
@@ -139,11 +155,21 @@ std::string entry_name(std::size_t i, Kind kind) {
   std::string name = fmt::format("{}/{}_{:03}/{}", CATEGORIES[h % 8], WORDS[(h >> 8) % 18],
                                  (h >> 16) % 1000, WORDS[(h >> 24) % 18]);
   switch (kind) {
-    case Kind::Image: name += (h >> 32) % 2 ? "_albedo" : "_normal"; break;
-    case Kind::Model: name += fmt::format("_lod{}", (h >> 32) % 4); break;
-    case Kind::Animation: name += (h >> 32) % 2 ? "_walk" : "_idle"; break;
-    case Kind::Material: name += "_mtl"; break;
-    case Kind::Raw: name += ".bank"; break;
+    case Kind::Image:
+      name += (h >> 32) % 2 ? "_albedo" : "_normal";
+      break;
+    case Kind::Model:
+      name += fmt::format("_lod{}", (h >> 32) % 4);
+      break;
+    case Kind::Animation:
+      name += (h >> 32) % 2 ? "_walk" : "_idle";
+      break;
+    case Kind::Material:
+      name += "_mtl";
+      break;
+    case Kind::Raw:
+      name += ".bank";
+      break;
   }
   name += fmt::format("_{:x}", i);
   if (i % 10 == 3) name[0] = static_cast<char>(name[0] - 'a' + 'A');
@@ -164,7 +190,8 @@ Install make_install(std::size_t n) {
   Install install;
   const fs::path folder = bench_data_dir() / fmt::format("install-{}", n);
   install.entries = n;
-  for (std::size_t k = 0; k < INDEX_FILES; ++k) install.files.push_back(folder / fmt::format("@{:02}.csv", k));
+  for (std::size_t k = 0; k < INDEX_FILES; ++k)
+    install.files.push_back(folder / fmt::format("@{:02}.csv", k));
   install.first_index = install.files.front();
   install.files.push_back(folder / "AssetDatabase.dat");
   for (std::size_t i = 0; i < n; ++i) install.name_bytes += entry_name(i, kind_of(i)).size();
@@ -190,12 +217,14 @@ Install make_install(std::size_t n) {
     while (std::getline(in, line)) tails[k].push_back(line.substr(line.find(',')));
   }
   std::vector<std::size_t> by_kind[5];
-  for (std::size_t t = 0; t < templates.size(); ++t) by_kind[static_cast<int>(templates[t].kind)].push_back(t);
+  for (std::size_t t = 0; t < templates.size(); ++t)
+    by_kind[static_cast<int>(templates[t].kind)].push_back(t);
 
   std::vector<duskreaver::testing::FakeRecord> records;
   records.reserve(n);
-  std::vector<std::string> texts(INDEX_FILES, "path,block_offset,size,block_size,block_packed_size,"
-                                              "block_member_count,counts,members\n");
+  std::vector<std::string> texts(INDEX_FILES,
+                                 "path,block_offset,size,block_size,block_packed_size,"
+                                 "block_member_count,counts,members\n");
   for (std::size_t i = 0; i < n; ++i) {
     const Kind kind = kind_of(i);
     const auto& choices = by_kind[static_cast<int>(kind)];
@@ -203,10 +232,11 @@ Install make_install(std::size_t n) {
     const std::size_t k = i % INDEX_FILES;
     const auto key = duskreaver::testing::make_key(static_cast<std::uint32_t>(i + 1));
     records.push_back({key, entry_name(i, kind), templates[t].asset.type_name});
-    texts[k] += fmt::format("res/{}/{}{}\n", duskreaver::testing::key_text(key),
-                            CATEGORIES[i % 8], tails[k][t]);
+    texts[k] += fmt::format("res/{}/{}{}\n", duskreaver::testing::key_text(key), CATEGORIES[i % 8],
+                            tails[k][t]);
   }
-  for (std::size_t k = 0; k < INDEX_FILES; ++k) duskreaver::testing::write_text(install.files[k], texts[k]);
+  for (std::size_t k = 0; k < INDEX_FILES; ++k)
+    duskreaver::testing::write_text(install.files[k], texts[k]);
   duskreaver::testing::write_bytes(folder / "AssetDatabase.dat",
                                    duskreaver::testing::make_asset_database(records));
   duskreaver::testing::write_text(folder / "complete", "");
@@ -269,8 +299,13 @@ void BM_Load(benchmark::State& state) {
   state.counters["heap_B_per_entry_beyond_names"] =
       (static_cast<double>(heap) - 2.0 * static_cast<double>(install.name_bytes)) / n;
 }
-BENCHMARK(BM_Load)->Arg(10000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond)
-    ->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Load)
+    ->Arg(10000)
+    ->Arg(200000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // The floor of a load: the install's index and database files read whole.
 void BM_ReadInstallFiles(benchmark::State& state) {
@@ -303,8 +338,13 @@ GameAssetManager& loaded(std::size_t n) {
   return *m;
 }
 
-const char* const QUERIES[] = {"hero", "tree_0", "zzz", "Width:>=1024,HEIGHT:>=1024",
-                               "hero,!lod,!albedo", "bonecount:0,meshcount:>=4", "\xC3\xA9t\xC3\xA9"};
+const char* const QUERIES[] = {"hero",
+                               "tree_0",
+                               "zzz",
+                               "Width:>=1024,HEIGHT:>=1024",
+                               "hero,!lod,!albedo",
+                               "bonecount:0,meshcount:>=4",
+                               "\xC3\xA9t\xC3\xA9"};
 
 void BM_Search(benchmark::State& state) {
   GameAssetManager& manager = loaded(static_cast<std::size_t>(state.range(0)));
@@ -316,7 +356,8 @@ void BM_Search(benchmark::State& state) {
   state.counters["matches"] = static_cast<double>(manager.shown_count());
   manager.apply_search(std::nullopt);
 }
-BENCHMARK(BM_Search)->ArgsProduct({{500000, 1000000}, {0, 1, 2, 3, 4, 5, 6}})
+BENCHMARK(BM_Search)
+    ->ArgsProduct({{500000, 1000000}, {0, 1, 2, 3, 4, 5, 6}})
     ->Unit(benchmark::kMillisecond);
 
 // The floor of a search: one thread's memmem for a pattern that never occurs, over the same
@@ -341,7 +382,8 @@ void BM_RowCells(benchmark::State& state) {
   if (state.range(0)) manager.apply_search(vantor::app::parse_search_query("e"));
   const std::uint64_t first = manager.shown_count() / 2;
   for (auto _ : state) {
-    for (std::uint64_t r = first; r < first + 50; ++r) benchmark::DoNotOptimize(manager.row_cells(r));
+    for (std::uint64_t r = first; r < first + 50; ++r)
+      benchmark::DoNotOptimize(manager.row_cells(r));
   }
   manager.apply_search(std::nullopt);
 }

@@ -21,7 +21,8 @@ namespace {
 
 // The database type names of the kinds other than raw files, by their code in a record.
 constexpr std::array<std::string_view, 7> TYPE_NAMES = {
-    "Texture", "MergeMesh", "StaticMesh", "SkeletalMesh", "BlendShapeMesh", "MaterialInstance", "Motion"};
+    "Texture",        "MergeMesh",        "StaticMesh", "SkeletalMesh",
+    "BlendShapeMesh", "MaterialInstance", "Motion"};
 constexpr std::uint8_t NO_TYPE_CODE = 0xFF;
 
 std::uint8_t type_code(const std::shared_ptr<const std::string>& type_name) {
@@ -156,7 +157,8 @@ std::unique_ptr<std::uint8_t[]> pack_entry(const ResourceEntry& entry, bool raw_
   w.varint(entry.block_size);
   w.varint(entry.block_packed_size);
   w.varint(entry.members.size());
-  std::uint64_t previous_end = stored_end(entry.block_offset, entry.block_packed_size, entry.block_size);
+  std::uint64_t previous_end =
+      stored_end(entry.block_offset, entry.block_packed_size, entry.block_size);
   for (const ResourceMember& m : entry.members) {
     const std::uint8_t code = member_name_code(m.name);
     std::uint8_t flags = static_cast<std::uint8_t>(code << NAME_CODE_SHIFT);
@@ -212,11 +214,16 @@ std::uint32_t load_u32(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 std::string_view kind_name(AssetKind kind) noexcept {
   switch (kind) {
-    case AssetKind::Image: return "Image";
-    case AssetKind::Model: return "Model";
-    case AssetKind::Material: return "Material";
-    case AssetKind::Animation: return "Animation";
-    case AssetKind::RawFile: return "Raw File";
+    case AssetKind::Image:
+      return "Image";
+    case AssetKind::Model:
+      return "Model";
+    case AssetKind::Material:
+      return "Material";
+    case AssetKind::Animation:
+      return "Animation";
+    case AssetKind::RawFile:
+      return "Raw File";
   }
   return "Raw File";
 }
@@ -254,8 +261,8 @@ Asset Asset::material(ResourceEntry entry, AssetStatus status) {
 
 Asset Asset::animation(ResourceEntry entry, AssetStatus status, float frame_rate,
                        std::uint32_t frame_count) {
-  return Asset(AssetKind::Animation, std::move(entry), status, std::bit_cast<std::uint32_t>(frame_rate),
-               frame_count);
+  return Asset(AssetKind::Animation, std::move(entry), status,
+               std::bit_cast<std::uint32_t>(frame_rate), frame_count);
 }
 
 Asset Asset::raw_file(ResourceEntry entry) {
@@ -346,7 +353,8 @@ ResourceEntry Asset::entry() const {
 }
 
 AssetId asset_id(const Asset& asset) {
-  if (asset.kind() != AssetKind::RawFile) return vantor::xxh3_64(asset.key().data(), asset.key().size());
+  if (asset.kind() != AssetKind::RawFile)
+    return vantor::xxh3_64(asset.key().data(), asset.key().size());
   return vantor::xxh3_64(fmt::format("{}/{}/{}", asset.type_name(), asset.path(), asset.name()));
 }
 
@@ -354,11 +362,16 @@ std::string asset_name(const Asset& asset) { return std::string(asset.name()); }
 
 std::uint8_t kind_order(AssetKind kind) noexcept {
   switch (kind) {
-    case AssetKind::Animation: return 0;
-    case AssetKind::Image: return 1;
-    case AssetKind::Material: return 2;
-    case AssetKind::Model: return 3;
-    case AssetKind::RawFile: return 4;
+    case AssetKind::Animation:
+      return 0;
+    case AssetKind::Image:
+      return 1;
+    case AssetKind::Material:
+      return 2;
+    case AssetKind::Model:
+      return 3;
+    case AssetKind::RawFile:
+      return 4;
   }
   return 4;
 }
@@ -377,7 +390,8 @@ bool compare_assets(const Asset& a, const Asset& b) noexcept {
 // --- classification ---
 
 ReaderResult<ImageInfo> read_image_info(std::span<const std::uint8_t> member) {
-  if (member.size() < 8) return fail(ReaderError::unexpected_eof(8, std::string(IMAGE_HEADER_MEMBER)));
+  if (member.size() < 8)
+    return fail(ReaderError::unexpected_eof(8, std::string(IMAGE_HEADER_MEMBER)));
   const std::uint32_t mip_count = load_u32(member, 4);
   // The game computes the size of the mip table in 32 bits.
   const std::uint64_t descriptor = 8 + std::uint64_t{static_cast<std::uint32_t>(8u * mip_count)};
@@ -399,7 +413,8 @@ ReaderResult<ModelInfo> read_model_info(std::span<const std::uint8_t> member) {
 
 ReaderResult<AnimationInfo> read_animation_info(std::span<const std::uint8_t> member) {
   if (member.size() < ANIMATION_HEADER_SIZE) {
-    return fail(ReaderError::unexpected_eof(ANIMATION_HEADER_SIZE, std::string(ANIMATION_HEADER_MEMBER)));
+    return fail(
+        ReaderError::unexpected_eof(ANIMATION_HEADER_SIZE, std::string(ANIMATION_HEADER_MEMBER)));
   }
   AnimationInfo info;
   info.frame_rate = std::bit_cast<float>(load_u32(member, 12));
@@ -421,13 +436,26 @@ const ResourceMember* find_member(const ResourceEntry& entry, std::string_view n
 
 // The header member `name` of `entry`: none when the entry has no such member.
 ReaderResult<std::optional<vantor::BulkBytes>> read_header(const ResourceEntry& entry,
-                                                          std::string_view name,
-                                                          const DataFile* data_file) {
+                                                           std::string_view name,
+                                                           const DataFile* data_file) {
   const ResourceMember* member = find_member(entry, name);
   if (member == nullptr) return std::optional<vantor::BulkBytes>{};
   auto bytes = data_file ? read_member(*data_file, entry, *member) : read_member(entry, *member);
   if (!bytes) return fail(std::move(bytes.error()));
   return std::optional<vantor::BulkBytes>(std::move(*bytes));
+}
+
+// The asset `make` builds from `entry` and the numbers `read` takes from its header member
+// `name`, or from no numbers (null) when the entry has no such member.
+template <class Read, class Make>
+ReaderResult<std::optional<Asset>> with_header(ResourceEntry&& entry, std::string_view name,
+                                               const DataFile* data_file, Read read, Make make) {
+  auto header = read_header(entry, name, data_file);
+  if (!header) return fail(std::move(header.error()));
+  if (!*header) return std::optional<Asset>(make(std::move(entry), nullptr));
+  const auto info = read(**header);
+  if (!info) return fail(info.error());
+  return std::optional<Asset>(make(std::move(entry), &*info));
 }
 
 enum class TypeKind : std::uint8_t { Image, Model, Material, Animation, Other };
@@ -450,8 +478,9 @@ ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint
                                                   const DataFile* data_file) {
   using vantor::app::LoadSettings;
   using Result = std::optional<Asset>;
-  const TypeKind type =
-      (load_settings & LoadSettings::RAW_FILES_ONLY) ? TypeKind::Other : kind_of_type(entry.type_name);
+  const TypeKind type = (load_settings & LoadSettings::RAW_FILES_ONLY)
+                            ? TypeKind::Other
+                            : kind_of_type(entry.type_name);
   switch (type) {
     case TypeKind::Other:
       if (!(load_settings & (LoadSettings::RAW_FILES_ONLY | LoadSettings::LOAD_RAW_FILES))) {
@@ -459,37 +488,40 @@ ReaderResult<std::optional<Asset>> classify_entry(ResourceEntry entry, std::uint
       }
       return Result(Asset::raw_file(std::move(entry)));
     case TypeKind::Material: {
-      const bool has_data = find_member(entry, MATERIAL_MEMBER) || find_member(entry, MATERIAL_INSTANCE_MEMBER);
-      return Result(Asset::material(std::move(entry), has_data ? AssetStatus::Loaded : AssetStatus::Placeholder));
+      const bool has_data =
+          find_member(entry, MATERIAL_MEMBER) || find_member(entry, MATERIAL_INSTANCE_MEMBER);
+      return Result(Asset::material(std::move(entry),
+                                    has_data ? AssetStatus::Loaded : AssetStatus::Placeholder));
     }
-    case TypeKind::Image: {
-      auto header = read_header(entry, IMAGE_HEADER_MEMBER, data_file);
-      if (!header) return fail(std::move(header.error()));
-      if (!*header) return Result(Asset::image(std::move(entry), AssetStatus::Placeholder, 0, 0));
-      const auto info = read_image_info(**header);
-      if (!info) return fail(info.error());
-      return Result(Asset::image(std::move(entry), AssetStatus::Loaded, info->width, info->height));
-    }
-    case TypeKind::Model: {
-      auto header = read_header(entry, MODEL_HEADER_MEMBER, data_file);
-      if (!header) return fail(std::move(header.error()));
-      if (!*header) return Result(Asset::model(std::move(entry), AssetStatus::Placeholder, 0, 0));
-      const auto info = read_model_info(**header);
-      if (!info) return fail(info.error());
-      return Result(Asset::model(std::move(entry), AssetStatus::Loaded, info->mesh_count, info->bone_count));
-    }
-    case TypeKind::Animation: {
-      auto header = read_header(entry, ANIMATION_HEADER_MEMBER, data_file);
-      if (!header) return fail(std::move(header.error()));
-      if (!*header) return Result(Asset::animation(std::move(entry), AssetStatus::Placeholder, 0.0f, 0));
-      const auto info = read_animation_info(**header);
-      if (!info) return fail(info.error());
-      if (info->curve_count == 0) {
-        return Result(Asset::animation(std::move(entry), AssetStatus::Placeholder, info->frame_rate, info->frame_count));
-      }
-      return Result(Asset::animation(std::move(entry), AssetStatus::Loaded, info->frame_rate,
-                                     std::max<std::uint32_t>(info->frame_count, 1)));
-    }
+    case TypeKind::Image:
+      return with_header(std::move(entry), IMAGE_HEADER_MEMBER, data_file, read_image_info,
+                         [](ResourceEntry&& e, const ImageInfo* info) {
+                           if (!info)
+                             return Asset::image(std::move(e), AssetStatus::Placeholder, 0, 0);
+                           return Asset::image(std::move(e), AssetStatus::Loaded, info->width,
+                                               info->height);
+                         });
+    case TypeKind::Model:
+      return with_header(std::move(entry), MODEL_HEADER_MEMBER, data_file, read_model_info,
+                         [](ResourceEntry&& e, const ModelInfo* info) {
+                           if (!info)
+                             return Asset::model(std::move(e), AssetStatus::Placeholder, 0, 0);
+                           return Asset::model(std::move(e), AssetStatus::Loaded, info->mesh_count,
+                                               info->bone_count);
+                         });
+    case TypeKind::Animation:
+      return with_header(
+          std::move(entry), ANIMATION_HEADER_MEMBER, data_file, read_animation_info,
+          [](ResourceEntry&& e, const AnimationInfo* info) {
+            if (!info) return Asset::animation(std::move(e), AssetStatus::Placeholder, 0.0f, 0);
+            // An animation without curves is a placeholder; one with curves has a frame.
+            if (info->curve_count == 0) {
+              return Asset::animation(std::move(e), AssetStatus::Placeholder, info->frame_rate,
+                                      info->frame_count);
+            }
+            return Asset::animation(std::move(e), AssetStatus::Loaded, info->frame_rate,
+                                    std::max<std::uint32_t>(info->frame_count, 1));
+          });
   }
   return Result{};
 }
@@ -524,10 +556,9 @@ ReaderResult<std::vector<Asset>> classify_entries(std::vector<ResourceEntry> ent
   return fail(ReaderError::out_of_memory(entries.size()));
 }
 
-ReaderResult<std::vector<Asset>> classify_index(std::string_view text,
-                                                const std::shared_ptr<const ResourceContainer>& container,
-                                                const AssetDatabase& database,
-                                                const vantor::app::Settings& settings) try {
+ReaderResult<std::vector<Asset>> classify_index(
+    std::string_view text, const std::shared_ptr<const ResourceContainer>& container,
+    const AssetDatabase& database, const vantor::app::Settings& settings) try {
   const std::uint32_t load_settings = settings.load_settings;
   const std::vector<std::string_view> lines = split_index_lines(text);
   // One handle for every header read of the index. When the file does not open, each read that

@@ -14,6 +14,9 @@
 // is shorter than the fields read from it fails the classification. Every number read from a
 // header is checked against the bytes there before it is used.
 
+#include <vantor/app/settings.h>
+#include <vantor/core/shared_types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -22,9 +25,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <vantor/app/settings.h>
-#include <vantor/core/shared_types.h>
 
 #include "asset_database.h"
 #include "reader_error.h"
@@ -83,7 +83,9 @@ class Asset {
 
   // The status word, read and written atomically: export jobs set it while other threads read.
   std::uint32_t status_word() const noexcept { return status_.load(std::memory_order_acquire); }
-  void set_status(AssetStatus status) const noexcept { set_status_word(static_cast<std::uint32_t>(status)); }
+  void set_status(AssetStatus status) const noexcept {
+    set_status_word(static_cast<std::uint32_t>(status));
+  }
   void set_status_word(std::uint32_t word) const noexcept {
     status_.store(word, std::memory_order_release);
   }
@@ -180,9 +182,8 @@ ReaderResult<std::vector<Asset>> classify_entries(std::vector<ResourceEntry> ent
 // the first one recorded is the result. The same as read_index_entries and classify_entries one
 // after the other, without holding every entry at once; the header reads of one index share one
 // handle of its data file.
-ReaderResult<std::vector<Asset>> classify_index(std::string_view text,
-                                                const std::shared_ptr<const ResourceContainer>& container,
-                                                const AssetDatabase& database,
-                                                const vantor::app::Settings& settings);
+ReaderResult<std::vector<Asset>> classify_index(
+    std::string_view text, const std::shared_ptr<const ResourceContainer>& container,
+    const AssetDatabase& database, const vantor::app::Settings& settings);
 
 }  // namespace duskreaver

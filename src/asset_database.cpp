@@ -1,13 +1,13 @@
 #include "asset_database.h"
 
+#include <vantor/core/unicode.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <system_error>
-
-#include <vantor/core/unicode.h>
 
 #include "data_file.h"
 #include "table_hash.h"
@@ -35,7 +35,8 @@ ReaderResult<bool> walk_strings(std::span<const std::uint8_t> area) {
     const auto* begin = reinterpret_cast<const char*>(area.data() + pos);
     const void* nul = std::memchr(begin, 0, area.size() - pos);
     if (nul == nullptr) return fail(ReaderError::unexpected_eof(area.size() - pos + 1, "string"));
-    const std::string_view text(begin, static_cast<std::size_t>(static_cast<const char*>(nul) - begin));
+    const std::string_view text(begin,
+                                static_cast<std::size_t>(static_cast<const char*>(nul) - begin));
     if (!vantor::is_utf8(text)) return fail(ReaderError::invalid_text(pos, "string"));
     pos += text.size() + 1;
   }

@@ -59,9 +59,9 @@ class AssetDatabase {
   friend ReaderResult<AssetDatabase> parse_asset_database(std::span<const std::uint8_t> bytes);
   std::size_t slot_of(const ResourceKey& key) const noexcept;
 
-  std::vector<char> strings_;             // the string area
+  std::vector<char> strings_;  // the string area
   std::vector<DatabaseRecord> records_;
-  std::vector<std::uint32_t> slots_;      // record index + 1; 0 for a free slot
+  std::vector<std::uint32_t> slots_;  // record index + 1; 0 for a free slot
 };
 
 // The folder to look for the database in: the nearest folder from the first chosen file upward

@@ -1,12 +1,11 @@
 #include "asset_list.h"
 
 #include <string.h>
-
-#include <algorithm>
-
 #include <vantor/core/saturating_cast.h>
 #include <vantor/core/unicode.h>
 #include <vantor/threads/parallel.h>
+
+#include <algorithm>
 
 namespace duskreaver {
 
@@ -52,10 +51,14 @@ bool key_before(const SortKey& a, const SortKey& b) {
 bool is_listed(AssetKind kind, std::uint32_t load_settings) noexcept {
   using vantor::app::LoadSettings;
   switch (kind) {
-    case AssetKind::Model: return load_settings & LoadSettings::LOAD_MODELS;
-    case AssetKind::Image: return load_settings & LoadSettings::LOAD_IMAGES;
-    case AssetKind::Material: return load_settings & LoadSettings::LOAD_MATERIALS;
-    case AssetKind::Animation: return load_settings & LoadSettings::LOAD_ANIMATIONS;
+    case AssetKind::Model:
+      return load_settings & LoadSettings::LOAD_MODELS;
+    case AssetKind::Image:
+      return load_settings & LoadSettings::LOAD_IMAGES;
+    case AssetKind::Material:
+      return load_settings & LoadSettings::LOAD_MATERIALS;
+    case AssetKind::Animation:
+      return load_settings & LoadSettings::LOAD_ANIMATIONS;
     case AssetKind::RawFile:
       return load_settings & (LoadSettings::LOAD_RAW_FILES | LoadSettings::RAW_FILES_ONLY);
   }
@@ -88,7 +91,8 @@ AssetList AssetList::build(const AssetMap& map, std::uint32_t load_settings) {
   AssetList list;
   const std::size_t n = keys.size();
   list.ids_ = parallel_map(n, [&](std::size_t p) { return assets[keys[p].index].id(); });
-  list.numbers_ = parallel_map(n, [&](std::size_t p) { return search_numbers(assets[keys[p].index]); });
+  list.numbers_ =
+      parallel_map(n, [&](std::size_t p) { return search_numbers(assets[keys[p].index]); });
 
   // Lower-cased names: each run writes its own text, then the texts are joined in order.
   const std::size_t runs = (n + NAME_RUN - 1) / NAME_RUN;
@@ -118,7 +122,8 @@ AssetList AssetList::build(const AssetMap& map, std::uint32_t load_settings) {
   return list;
 }
 
-std::vector<std::uint64_t> filter_assets(const AssetList& list, const vantor::app::SearchTerm& term) {
+std::vector<std::uint64_t> filter_assets(const AssetList& list,
+                                         const vantor::app::SearchTerm& term) {
   using vantor::app::NamePattern;
   const auto matches = [&](std::size_t p) {
     return vantor::app::matches_numbers(term, list.numbers(p)) &&
@@ -140,7 +145,8 @@ std::vector<std::uint64_t> filter_assets(const AssetList& list, const vantor::ap
   const char* names = list.lower_names_.data();
   const std::uint64_t* starts = list.name_starts_.data();
   return vantor::threads::parallel_collect<std::uint64_t>(
-      list.size(), SEARCH_RUN, [&](std::size_t begin, std::size_t end, std::vector<std::uint64_t>& out) {
+      list.size(), SEARCH_RUN,
+      [&](std::size_t begin, std::size_t end, std::vector<std::uint64_t>& out) {
         std::uint64_t from = starts[begin];
         const std::uint64_t stop = starts[end];
         while (from < stop) {
@@ -148,8 +154,9 @@ std::vector<std::uint64_t> filter_assets(const AssetList& list, const vantor::ap
           if (hit == nullptr) break;
           const auto at = static_cast<std::uint64_t>(static_cast<const char*>(hit) - names);
           // The name holding the hit: the last that starts at or before it.
-          const std::size_t p =
-              static_cast<std::size_t>(std::upper_bound(starts + begin, starts + end, at) - starts) - 1;
+          const std::size_t p = static_cast<std::size_t>(
+                                    std::upper_bound(starts + begin, starts + end, at) - starts) -
+                                1;
           if (matches(p)) out.push_back(p);
           from = starts[p + 1];
         }

@@ -4,14 +4,14 @@
 // the Info column as 16-bit values. Built once per load, so a search on every keystroke only
 // scans bytes and compares numbers.
 
+#include <vantor/app/search.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <vantor/app/search.h>
 
 #include "asset.h"
 #include "asset_map.h"
@@ -44,8 +44,8 @@ class AssetList {
 
   // The lower-cased name and the search numbers of the asset at `position`.
   std::string_view lower_name(std::size_t position) const noexcept {
-    return std::string_view(lower_names_).substr(
-        name_starts_[position], name_starts_[position + 1] - name_starts_[position] - 1);
+    return std::string_view(lower_names_)
+        .substr(name_starts_[position], name_starts_[position + 1] - name_starts_[position] - 1);
   }
   const vantor::app::SearchNumbers& numbers(std::size_t position) const noexcept {
     return numbers_[position];
@@ -62,6 +62,7 @@ class AssetList {
 
 // The positions in `list` (ascending) of the assets that `term` matches, tested in parallel on
 // the worker pool.
-std::vector<std::uint64_t> filter_assets(const AssetList& list, const vantor::app::SearchTerm& term);
+std::vector<std::uint64_t> filter_assets(const AssetList& list,
+                                         const vantor::app::SearchTerm& term);
 
 }  // namespace duskreaver

@@ -18,7 +18,9 @@ std::uint64_t slot_value(std::uint64_t hash, std::size_t position) noexcept {
   return (hash & 0xFFFFFFFF00000000ull) | (position + 1);
 }
 
-std::size_t position_of(std::uint64_t slot) noexcept { return static_cast<std::size_t>((slot & 0xFFFFFFFFu) - 1); }
+std::size_t position_of(std::uint64_t slot) noexcept {
+  return static_cast<std::size_t>((slot & 0xFFFFFFFFu) - 1);
+}
 
 }  // namespace
 
@@ -54,7 +56,8 @@ void AssetMap::insert(std::vector<Asset> assets) {
   if (assets.size() > MAX_ASSETS - assets_.size()) throw std::length_error("too many assets");
   // Room for every new asset at a load of at most 3/4.
   const std::size_t most = assets_.size() + assets.size();
-  if (most > slots_.size() / 4 * 3) grow(std::bit_ceil(std::max<std::size_t>(16, most + most / 3 + 1)));
+  if (most > slots_.size() / 4 * 3)
+    grow(std::bit_ceil(std::max<std::size_t>(16, most + most / 3 + 1)));
   if (most > assets_.capacity()) assets_.reserve(std::max(most, 2 * assets_.capacity()));
   for (Asset& asset : assets) {
     const std::size_t slot = slot_of(asset.id());

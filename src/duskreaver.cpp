@@ -26,24 +26,36 @@ constexpr std::size_t COLUMN_COUNT = 4;
 
 Color kind_color(AssetKind kind) {
   switch (kind) {
-    case AssetKind::Image: return Color::rgb8(202, 97, 195);
-    case AssetKind::Model: return Color::rgb8(0, 157, 220);
-    case AssetKind::Material: return Color::rgb8(27, 153, 139);
-    case AssetKind::Animation: return Color::rgb8(219, 80, 74);
-    case AssetKind::RawFile: return Color::rgb8(255, 255, 0);
+    case AssetKind::Image:
+      return Color::rgb8(202, 97, 195);
+    case AssetKind::Model:
+      return Color::rgb8(0, 157, 220);
+    case AssetKind::Material:
+      return Color::rgb8(27, 153, 139);
+    case AssetKind::Animation:
+      return Color::rgb8(219, 80, 74);
+    case AssetKind::RawFile:
+      return Color::rgb8(255, 255, 0);
   }
   return Color::white();
 }
 
 Color status_color(std::uint32_t word) {
   switch (word) {
-    case 0: return Color::rgb8(35, 206, 107);
-    case 1: return Color::rgb8(33, 184, 235);
-    case 2: return Color::rgb8(212, 175, 55);
-    case 3: return Color::rgb8(236, 52, 202);
-    case 4: return Color::rgb8(144, 122, 214);
-    case 5: return Color::rgb8(241, 163, 139);
-    default: return Color::rgb8(255, 255, 255);
+    case 0:
+      return Color::rgb8(35, 206, 107);
+    case 1:
+      return Color::rgb8(33, 184, 235);
+    case 2:
+      return Color::rgb8(212, 175, 55);
+    case 3:
+      return Color::rgb8(236, 52, 202);
+    case 4:
+      return Color::rgb8(144, 122, 214);
+    case 5:
+      return Color::rgb8(241, 163, 139);
+    default:
+      return Color::rgb8(255, 255, 255);
   }
 }
 
@@ -73,13 +85,20 @@ std::vector<AssetCell> empty_cells() { return std::vector<AssetCell>(COLUMN_COUN
 
 std::string_view status_text(std::uint32_t status_word) noexcept {
   switch (status_word) {
-    case 0: return "Loaded";
-    case 1: return "Exported";
-    case 2: return "Error";
-    case 3: return "Placeholder";
-    case 4: return "Exporting...";
-    case 5: return "Not Supported";
-    default: return "<unset>";
+    case 0:
+      return "Loaded";
+    case 1:
+      return "Exported";
+    case 2:
+      return "Error";
+    case 3:
+      return "Placeholder";
+    case 4:
+      return "Exporting...";
+    case 5:
+      return "Not Supported";
+    default:
+      return "<unset>";
   }
 }
 
@@ -191,7 +210,8 @@ namespace {
 
 // The resource indices in `folder` ("@....csv"; folders of such a name too), sorted by path; none
 // when the folder cannot be listed.
-std::optional<std::vector<std::filesystem::path>> list_indices(const std::filesystem::path& folder) {
+std::optional<std::vector<std::filesystem::path>> list_indices(
+    const std::filesystem::path& folder) {
   std::error_code ec;
   std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, ec);
   if (ec) return std::nullopt;
@@ -199,7 +219,8 @@ std::optional<std::vector<std::filesystem::path>> list_indices(const std::filesy
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return std::nullopt;
     const std::string name = vantor::utf8_lossy(it->path().filename().native());
-    if (name.starts_with('@') && name.ends_with(".csv")) indices.push_back(folder / it->path().filename());
+    if (name.starts_with('@') && name.ends_with(".csv"))
+      indices.push_back(folder / it->path().filename());
   }
   if (ec) return std::nullopt;
   std::sort(indices.begin(), indices.end());
@@ -250,7 +271,9 @@ std::optional<std::string> GameAssetManager::load_files(vantor::app::Settings se
   return std::nullopt;
 }
 
-std::optional<std::string> GameAssetManager::load_game(vantor::app::Settings) { return std::nullopt; }
+std::optional<std::string> GameAssetManager::load_game(vantor::app::Settings) {
+  return std::nullopt;
+}
 
 void GameAssetManager::export_assets(vantor::app::Settings, std::vector<std::uint64_t>,
                                      const vantor::app::Controller&) {}

@@ -11,6 +11,9 @@
 //
 // It loads from files only, sorts no columns and supplies no header image.
 
+#include <vantor/app/asset_manager.h>
+#include <vantor/threads/rw_lock.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -19,9 +22,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <vantor/app/asset_manager.h>
-#include <vantor/threads/rw_lock.h>
 
 #include "asset.h"
 #include "asset_list.h"

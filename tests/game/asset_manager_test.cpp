@@ -6,16 +6,15 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <bit>
-#include <functional>
-#include <cstring>
-#include <filesystem>
-#include <limits>
-
 #include <vantor/app/search.h>
 #include <vantor/core/hash.h>
 #include <vantor/threads/thread_pool.h>
+
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "duskreaver.h"
 #include "fake_game.h"
@@ -71,12 +70,14 @@ FakeAsset animation(std::uint32_t seed, std::string name, float rate, float dura
   put_u32(header, 16, std::bit_cast<std::uint32_t>(duration));
   put_u32(header, 20, curves);
   // Stored packed by itself, so classification also decodes a tile stream.
-  return asset(seed, std::move(name), "Motion", {FakeMember{"animdata.mot", header, false, Packing::Tiles}});
+  return asset(seed, std::move(name), "Motion",
+               {FakeMember{"animdata.mot", header, false, Packing::Tiles}});
 }
 
 FakeAsset raw(std::uint32_t seed, std::string name, std::string type, std::uint32_t size,
               std::string path = "raw") {
-  FakeAsset a = asset(seed, std::move(name), std::move(type), {FakeMember{"data.bin", Bytes(3, 9)}});
+  FakeAsset a =
+      asset(seed, std::move(name), std::move(type), {FakeMember{"data.bin", Bytes(3, 9)}});
   a.size = size;
   a.path_piece = std::move(path);
   return a;
@@ -91,7 +92,8 @@ testing::FakeGame sample_game() {
       asset(2, "tex/missing", "Texture", {FakeMember{"mip0.img", Bytes(4, 0)}}),
       model(3, "chars/hero/body", "StaticMesh", 12, 0),
       model(4, "chars/hero/head", "SkeletalMesh", 3, 40),
-      asset(5, "mtl/rock", "MaterialInstance", {FakeMember{"Instance.dat", Bytes(4, 0)}, FakeMember{"x", {}}}),
+      asset(5, "mtl/rock", "MaterialInstance",
+            {FakeMember{"Instance.dat", Bytes(4, 0)}, FakeMember{"x", {}}}),
       asset(6, "mtl/broken", "MaterialInstance", {FakeMember{"other.dat", Bytes(4, 0)}}),
       animation(7, "anim/walk", 30.0f, 3.0f, 5),
       animation(8, "anim/idle", 29.97f, 2.0f, 0),
@@ -102,8 +104,8 @@ testing::FakeGame sample_game() {
   testing::FakeIndex b;
   b.file_name = "@b.csv";
   b.assets = {
-      image(1, "tex/rock", 512, 512),           // same key: replaces the image of @a.csv
-      raw(12, "sound/dup", "Sound", 20),         // same type, path and name: replaces too
+      image(1, "tex/rock", 512, 512),     // same key: replaces the image of @a.csv
+      raw(12, "sound/dup", "Sound", 20),  // same type, path and name: replaces too
       model(13, "chars/hero/arm", "MergeMesh", 1, 2),
   };
   testing::FakeGame game;
@@ -180,7 +182,8 @@ TEST_F(AssetManagerLoad, LoadSettingsChooseTheListedKinds) {
     std::vector<Row> rows;
   };
   const Case cases[] = {
-      {"default", 0x1F,
+      {"default",
+       0x1F,
        {ANIM_IDLE, ANIM_WALK, TEX_MISSING, TEX_ROCK, MTL_BROKEN, MTL_ROCK, ARM, BODY, HEAD}},
       {"models", 0x01, {ARM, BODY, HEAD}},
       {"images", 0x02, {TEX_MISSING, TEX_ROCK}},
@@ -188,11 +191,13 @@ TEST_F(AssetManagerLoad, LoadSettingsChooseTheListedKinds) {
       {"animations", 0x08, {ANIM_IDLE, ANIM_WALK}},
       {"bit_4_alone", 0x10, {}},
       {"raw_files", 0x20, {BANG, DUP, LOWER}},
-      {"everything", 0x3F,
+      {"everything",
+       0x3F,
        {ANIM_IDLE, ANIM_WALK, TEX_MISSING, TEX_ROCK, MTL_BROKEN, MTL_ROCK, ARM, BODY, HEAD, BANG,
         DUP, LOWER}},
       // Every entry a raw file with its own type name; no member is read.
-      {"all_raw", 0x40,
+      {"all_raw",
+       0x40,
        {as_raw("anim/idle", "Motion"), as_raw("anim/walk", "Motion"),
         as_raw("chars/hero/arm", "MergeMesh"), as_raw("chars/hero/body", "StaticMesh"),
         as_raw("chars/hero/head", "SkeletalMesh"), as_raw("mtl/broken", "MaterialInstance"),
@@ -229,11 +234,11 @@ TEST_F(AssetManagerLoad, CellColoursFollowKindAndStatus) {
   EXPECT_EQ(cells[1], (AssetCell{"Animation", Color::rgb8(219, 80, 74)}));
   EXPECT_EQ(cells[2], (AssetCell{"Placeholder", Color::rgb8(236, 52, 202)}));
   EXPECT_EQ(cells[3].color, std::nullopt);
-  EXPECT_EQ(manager_.row_cells(2)[1].color, Color::rgb8(202, 97, 195));   // Image
-  EXPECT_EQ(manager_.row_cells(3)[2].color, Color::rgb8(35, 206, 107));   // Loaded
-  EXPECT_EQ(manager_.row_cells(4)[1].color, Color::rgb8(27, 153, 139));   // Material
-  EXPECT_EQ(manager_.row_cells(6)[1].color, Color::rgb8(0, 157, 220));    // Model
-  EXPECT_EQ(manager_.row_cells(9)[1].color, Color::rgb8(255, 255, 0));    // Raw File
+  EXPECT_EQ(manager_.row_cells(2)[1].color, Color::rgb8(202, 97, 195));  // Image
+  EXPECT_EQ(manager_.row_cells(3)[2].color, Color::rgb8(35, 206, 107));  // Loaded
+  EXPECT_EQ(manager_.row_cells(4)[1].color, Color::rgb8(27, 153, 139));  // Material
+  EXPECT_EQ(manager_.row_cells(6)[1].color, Color::rgb8(0, 157, 220));   // Model
+  EXPECT_EQ(manager_.row_cells(9)[1].color, Color::rgb8(255, 255, 0));   // Raw File
 
   // Status words as export jobs store them, read atomically by the table.
   struct StatusCase {
@@ -242,10 +247,14 @@ TEST_F(AssetManagerLoad, CellColoursFollowKindAndStatus) {
     Color color;
   };
   const StatusCase statuses[] = {
-      {0, "Loaded", Color::rgb8(35, 206, 107)},       {1, "Exported", Color::rgb8(33, 184, 235)},
-      {2, "Error", Color::rgb8(212, 175, 55)},        {3, "Placeholder", Color::rgb8(236, 52, 202)},
-      {4, "Exporting...", Color::rgb8(144, 122, 214)}, {5, "Not Supported", Color::rgb8(241, 163, 139)},
-      {6, "<unset>", Color::rgb8(255, 255, 255)},     {0xFFFFFFFF, "<unset>", Color::white()},
+      {0, "Loaded", Color::rgb8(35, 206, 107)},
+      {1, "Exported", Color::rgb8(33, 184, 235)},
+      {2, "Error", Color::rgb8(212, 175, 55)},
+      {3, "Placeholder", Color::rgb8(236, 52, 202)},
+      {4, "Exporting...", Color::rgb8(144, 122, 214)},
+      {5, "Not Supported", Color::rgb8(241, 163, 139)},
+      {6, "<unset>", Color::rgb8(255, 255, 255)},
+      {0xFFFFFFFF, "<unset>", Color::white()},
   };
   const AssetId walk = manager_.tables().ids->read()->ids()[1];
   for (const auto& s : statuses) {
@@ -319,10 +328,8 @@ TEST_F(AssetManagerLoad, UnsupportedOperationsAnswerAsNoOps) {
   EXPECT_FALSE(manager_.supports_load_game());
   EXPECT_EQ(manager_.load_game(Settings{}), std::nullopt);
   EXPECT_EQ(manager_.header_image(), std::nullopt);
-  EXPECT_TRUE(manager_
-                  .sort_columns(vantor::app::SortRequest::column_clicked(1),
-                                {{0, 1}, {1, 2}})
-                  .empty());
+  EXPECT_TRUE(
+      manager_.sort_columns(vantor::app::SortRequest::column_clicked(1), {{0, 1}, {1, 2}}).empty());
   EXPECT_TRUE(manager_.sort_columns(vantor::app::SortRequest::after_load(), {}).empty());
   EXPECT_FALSE(manager_.tables().cancel->load());
   manager_.cancel_export();
@@ -390,7 +397,8 @@ const FailureCase FAILURE_CASES[] = {
      RESOURCE_FILE_ERROR},
     {"short_model_header", with_index(model(20, "bad/model", "StaticMesh", 1, 1, 100)),
      RESOURCE_FILE_ERROR},
-    {"short_image_header", with_index(asset(21, "bad/image", "Texture", {FakeMember{"Image.img", Bytes(7, 0)}})),
+    {"short_image_header",
+     with_index(asset(21, "bad/image", "Texture", {FakeMember{"Image.img", Bytes(7, 0)}})),
      RESOURCE_FILE_ERROR},
     {"short_animation_header",
      with_index(asset(22, "bad/anim", "Motion", {FakeMember{"animdata.mot", Bytes(39, 0)}})),
@@ -423,8 +431,9 @@ TEST_P(AssetManagerFailure, GivesItsTextAndLeavesNoRows) {
   manager.apply_search(vantor::app::parse_search_query("o"));
   ASSERT_GT(manager.shown_count(), 0u);
   if (c.damage) c.damage(written);
-  const auto error = manager.load_files(
-      Settings{}, c.no_files ? std::vector<fs::path>{} : std::vector<fs::path>{written.indices.front()});
+  const auto error =
+      manager.load_files(Settings{}, c.no_files ? std::vector<fs::path>{}
+                                                : std::vector<fs::path>{written.indices.front()});
   ASSERT_TRUE(error.has_value());
   EXPECT_EQ(*error, c.error);
   EXPECT_EQ(manager.total_count(), 0u);
@@ -434,7 +443,9 @@ TEST_P(AssetManagerFailure, GivesItsTextAndLeavesNoRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AssetManagerFailure, ::testing::ValuesIn(FAILURE_CASES),
-                         [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<FailureCase>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(AssetManagerIndices, EmptyAndHeaderOnlyIndicesGiveNothing) {
   vantor::threads::init_thread_pool();
@@ -461,13 +472,15 @@ TEST(AssetManagerIndices, LaterLinesAndLaterIndicesWin) {
   upper.file_name = "@A.csv";  // sorts before "@a.csv": its assets are replaced
   upper.assets = {image(1, "tex/one", 1, 1), image(2, "tex/two", 2, 2)};
   lower.file_name = "@a.csv";
-  lower.assets = {image(1, "tex/one", 10, 10), image(2, "tex/two", 20, 20), image(2, "tex/two", 30, 30)};
+  lower.assets = {image(1, "tex/one", 10, 10), image(2, "tex/two", 20, 20),
+                  image(2, "tex/two", 30, 30)};
   game.indices = {lower, upper};
   const auto written = testing::write_fake_game(vantor::testing::test_output_dir() / "game", game);
   GameAssetManager manager;
   ASSERT_EQ(manager.load_files(Settings{}, {written.database}), std::nullopt);
-  EXPECT_EQ(rows(manager), (std::vector<Row>{{"tex/one", "Image", "Loaded", "Width: 10, Height: 10"},
-                                             {"tex/two", "Image", "Loaded", "Width: 30, Height: 30"}}));
+  EXPECT_EQ(rows(manager),
+            (std::vector<Row>{{"tex/one", "Image", "Loaded", "Width: 10, Height: 10"},
+                              {"tex/two", "Image", "Loaded", "Width: 30, Height: 30"}}));
 }
 
 // Runs `check` where reading a folder's listing can be refused: as root, in a child process
@@ -545,7 +558,8 @@ TEST(AssetCells, InfoTextsByKind) {
   e.type_name = std::make_shared<const std::string>("Motion");
   e.size = 1536;
   EXPECT_EQ(asset_cells(Asset::model(e, AssetStatus::Loaded, 12, 0))[3].text, "Meshes: 12 ");
-  EXPECT_EQ(asset_cells(Asset::model(e, AssetStatus::Loaded, 12, 40))[3].text, "Meshes: 12, Bones: 40");
+  EXPECT_EQ(asset_cells(Asset::model(e, AssetStatus::Loaded, 12, 40))[3].text,
+            "Meshes: 12, Bones: 40");
   EXPECT_EQ(asset_cells(Asset::animation(e, AssetStatus::Loaded, 30.0f, 91))[3].text,
             "Frames: 91, Frame Rate: 30");
   EXPECT_EQ(asset_cells(Asset::animation(e, AssetStatus::Loaded, 29.97f, 91))[3].text,

@@ -1,18 +1,18 @@
 // Asset records: the header numbers classification reads, the compact record and the entry it
 // gives back, ids, the table order, and the asset map.
 
+#include "asset.h"
+
 #include <gtest/gtest.h>
-
-#include <bit>
-#include <functional>
-#include <cstring>
-#include <limits>
-
 #include <vantor/app/search.h>
 #include <vantor/core/hash.h>
 #include <vantor/core/unicode.h>
 
-#include "asset.h"
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <limits>
+
 #include "asset_list.h"
 #include "asset_map.h"
 #include "fake_game.h"
@@ -183,8 +183,8 @@ ResourceEntry sample_entry() {
                member("Image.img", 1120, 0, 4000, 900),  // right after the packed block
                member("mip0.img", 2020, 0, 65536, 0),    // right after the previous one
                member("mip31.img", 77, 0, 1, 1),
-               member("mip32.img", 90000, 1, 2, 3),      // beyond the coded names
-               member("mip01.img", 0, 0, 0, 0),          // not the canonical spelling
+               member("mip32.img", 90000, 1, 2, 3),  // beyond the coded names
+               member("mip01.img", 0, 0, 0, 0),      // not the canonical spelling
                member("mip9.img", 0, 0, 0, 0),
                member("mip.img", 0, 0, 0, 0),
                member("mip1a.img", 0, 0, 0, 0),
@@ -234,10 +234,14 @@ TEST(AssetRecord, GivesBackTheEntryItWasMadeFrom) {
   expect_same_entry(model.entry(), entry, false);
 
   ResourceEntry odd = entry;
-  odd.type_name = std::make_shared<const std::string>("Vertex\xC3\xA9" "Buffer");
+  odd.type_name = std::make_shared<const std::string>(
+      "Vertex\xC3\xA9"
+      "Buffer");
   odd.path = "raw/\xC3\xA9";
   const Asset raw = Asset::raw_file(odd);
-  EXPECT_EQ(raw.type_name(), "Vertex\xC3\xA9" "Buffer");
+  EXPECT_EQ(raw.type_name(),
+            "Vertex\xC3\xA9"
+            "Buffer");
   EXPECT_EQ(raw.path(), "raw/\xC3\xA9");
   expect_same_entry(raw.entry(), odd, true);
 
@@ -285,11 +289,11 @@ TEST(AssetRecord, TableOrderIsKindNameThenName) {
   };
   using K = AssetKind;
   const Case cases[] = {
-      {K::Image, "z", K::Model, "b", true},          // kind first
+      {K::Image, "z", K::Model, "b", true},  // kind first
       {K::Model, "b", K::Image, "z", false},
       {K::Animation, "z", K::Image, "a", true},
-      {K::Material, "z", K::Model, "a", true},       // "Material" < "Model"
-      {K::Model, "z", K::RawFile, "a", true},        // raw files last
+      {K::Material, "z", K::Model, "a", true},  // "Material" < "Model"
+      {K::Model, "z", K::RawFile, "a", true},   // raw files last
       {K::Image, "a", K::Image, "b", true},
       {K::Image, "B", K::Image, "a", true},          // bytes: upper case first
       {K::Image, "ab", K::Image, "a", false},        // a prefix comes first
@@ -305,7 +309,8 @@ TEST(AssetRecord, TableOrderIsKindNameThenName) {
   }
   for (const auto& c : cases) {
     EXPECT_EQ(asset_before(c.a_kind, c.a_name, c.b_kind, c.b_name), c.a_first)
-        << kind_name(c.a_kind) << " " << c.a_name << " / " << kind_name(c.b_kind) << " " << c.b_name;
+        << kind_name(c.a_kind) << " " << c.a_name << " / " << kind_name(c.b_kind) << " "
+        << c.b_name;
   }
 }
 
@@ -325,9 +330,9 @@ TEST(AssetMap, StoresFindsAndReplacesInPlace) {
   map.insert(std::move(first));
   ASSERT_EQ(map.size(), 5000u);
   std::vector<Asset> second;
-  second.push_back(numbered_image(10, 777));    // replaces
-  second.push_back(numbered_image(6000, 1));    // new
-  second.push_back(numbered_image(6000, 2));    // replaces the one just stored
+  second.push_back(numbered_image(10, 777));  // replaces
+  second.push_back(numbered_image(6000, 1));  // new
+  second.push_back(numbered_image(6000, 2));  // replaces the one just stored
   map.insert(std::move(second));
   ASSERT_EQ(map.size(), 5001u);
   for (std::uint32_t i = 0; i < 5000; ++i) {

@@ -120,8 +120,8 @@ void apply_piece(std::string_view piece, SearchTerm& term, std::size_t& slot) {
   const bool exclude = piece.starts_with('!');
   const std::string_view text = trim_unicode_white_space(exclude ? piece.substr(1) : piece);
   if (text.empty() || slot >= term.patterns.size()) return;
-  term.patterns[slot++] = exclude ? NamePattern::exclude(std::string(text))
-                                  : NamePattern::include(std::string(text));
+  term.patterns[slot++] =
+      exclude ? NamePattern::exclude(std::string(text)) : NamePattern::include(std::string(text));
 }
 
 }  // namespace
@@ -151,8 +151,9 @@ bool matches_numbers(const SearchTerm& t, const SearchNumbers& n) noexcept {
          within(n.mesh_count, t.mesh_count_min, t.mesh_count_max) &&
          within(n.frame_count, t.frame_count_min, t.frame_count_max) &&
          within(n.frame_rate, t.frame_rate_min, t.frame_rate_max) &&
-         within(n.width, t.width_min, t.width_max) && within(n.height, t.height_min, t.height_max) &&
-         t.channels_min == 0 && t.duration_min == SearchDuration{};
+         within(n.width, t.width_min, t.width_max) &&
+         within(n.height, t.height_min, t.height_max) && t.channels_min == 0 &&
+         t.duration_min == SearchDuration{};
 }
 
 bool matches_name(const SearchTerm& term, std::string_view lower_name) noexcept {

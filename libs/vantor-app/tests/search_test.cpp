@@ -33,12 +33,17 @@ TEST(SearchQuery, Grammar) {
        }},
       {"bang_after_a_blank_is_no_exclude", " !lod", [](SearchTerm& t) { includes(t, {"!lod"}); }},
       {"fifth_piece_keeps_its_commas", "a,b,c,d,e,f",
-       [](SearchTerm& t) { includes(t, {"a", "b", "c", "d", "e,f"}); }},
+       [](SearchTerm& t) {
+         includes(t, {"a", "b", "c", "d", "e,f"});
+       }},
       {"keys_in_any_case", "Width:>=1024,HEIGHT:>=1024",
        [](SearchTerm& t) { t.width_min = t.height_min = 1024; }},
       {"bad_number_ignores_the_piece", "width:abc", none},
       {"blank_after_the_colon", "width: 5", none},
-      {"blank_before_the_key", "a, width:5", [](SearchTerm& t) { includes(t, {"a", "width:5"}); }},
+      {"blank_before_the_key", "a, width:5",
+       [](SearchTerm& t) {
+         includes(t, {"a", "width:5"});
+       }},
       {"below_zero", "width:<0", [](SearchTerm& t) { t.width_max = 0; }},
       {"above_the_largest", "width:>65535", [](SearchTerm& t) { t.width_min = 65535; }},
       {"too_large", "width:70000", none},
@@ -54,7 +59,8 @@ TEST(SearchQuery, Grammar) {
          t.width_min = 5;
          t.width_max = 9;
        }},
-      {"frame_rate", "framerate:29", [](SearchTerm& t) { t.frame_rate_min = t.frame_rate_max = 29; }},
+      {"frame_rate", "framerate:29",
+       [](SearchTerm& t) { t.frame_rate_min = t.frame_rate_max = 29; }},
       {"bone_count", "bonecount:0", [](SearchTerm& t) { t.bone_count_min = t.bone_count_max = 0; }},
       {"mesh_and_frame_count", "meshcount:>=2,framecount:<=90",
        [](SearchTerm& t) {
@@ -63,14 +69,23 @@ TEST(SearchQuery, Grammar) {
        }},
       {"channels", "channels:1", [](SearchTerm& t) { t.channels_min = t.channels_max = 1; }},
       {"duration_minutes", "duration:2m",
-       [](SearchTerm& t) { t.duration_min = t.duration_max = {120, 0}; }},
+       [](SearchTerm& t) {
+         t.duration_min = t.duration_max = {120, 0};
+       }},
       {"duration_ms", "duration:1500ms",
-       [](SearchTerm& t) { t.duration_min = t.duration_max = {1, 500000000}; }},
+       [](SearchTerm& t) {
+         t.duration_min = t.duration_max = {1, 500000000};
+       }},
       {"duration_no_unit", "duration:1500",
-       [](SearchTerm& t) { t.duration_min = t.duration_max = {1, 500000000}; }},
+       [](SearchTerm& t) {
+         t.duration_min = t.duration_max = {1, 500000000};
+       }},
       {"duration_below_a_second", "duration:<1s", [](SearchTerm& t) { t.duration_max = ms(999); }},
       {"duration_above_zero", "duration:>0", [](SearchTerm& t) { t.duration_min = ms(1); }},
-      {"duration_at_most_hours", "duration:<=2h", [](SearchTerm& t) { t.duration_max = {7200, 0}; }},
+      {"duration_at_most_hours", "duration:<=2h",
+       [](SearchTerm& t) {
+         t.duration_max = {7200, 0};
+       }},
       {"duration_below_zero", "duration:<0", [](SearchTerm& t) { t.duration_max = ms(0); }},
       {"duration_bad_number", "duration:abc", none},
       {"duration_unit_only", "duration:m", none},
@@ -78,17 +93,21 @@ TEST(SearchQuery, Grammar) {
       {"duration_saturates", "duration:>=18446744073709551615h",
        [](SearchTerm& t) { t.duration_min = ms(~std::uint64_t{0}); }},
       {"duration_greater_than_the_largest", "duration:>18446744073709551615",
-       [](SearchTerm& t) { t.duration_min = {18446744073709551, 616000000}; }},
+       [](SearchTerm& t) {
+         t.duration_min = {18446744073709551, 616000000};
+       }},
       {"blanks_only", "   ", none},
       {"commas_only", ",,,,", none},
-      {"empty_pieces_take_no_slot", "a,,b", [](SearchTerm& t) { includes(t, {"a", "b"}); }},
+      {"empty_pieces_take_no_slot", "a,,b",
+       [](SearchTerm& t) {
+         includes(t, {"a", "b"});
+       }},
       {"exclude_of_blanks_is_dropped", "!  ,x", [](SearchTerm& t) { includes(t, {"x"}); }},
       {"unicode_white_space_trimmed", "\xC2\xA0tree\xE3\x80\x80",
        [](SearchTerm& t) { includes(t, {"tree"}); }},
       {"unicode_lower_case", "\xCE\xA4\xCE\xA1\xCE\x95\xCE\x95",  // ΤΡΕΕ
        [](SearchTerm& t) { includes(t, {"\xCF\x84\xCF\x81\xCE\xB5\xCE\xB5"}); }},
-      {"capital_dotted_i_grows", "\xC4\xB0",
-       [](SearchTerm& t) { includes(t, {"i\xCC\x87"}); }},
+      {"capital_dotted_i_grows", "\xC4\xB0", [](SearchTerm& t) { includes(t, {"i\xCC\x87"}); }},
   };
   for (const auto& c : cases) {
     SearchTerm expected;

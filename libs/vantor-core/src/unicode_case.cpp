@@ -43,7 +43,8 @@ void append_lower_case(std::string& out, std::string_view text) {
 
   out.resize(start);
   UCaseMap* map = root_case_map();
-  if (map == nullptr || text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (map == nullptr ||
+      text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     out.append(text);
     return;
   }
@@ -54,8 +55,9 @@ void append_lower_case(std::string& out, std::string_view text) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     out.resize(start + room);
     UErrorCode status = U_ZERO_ERROR;
-    const std::int32_t length = ucasemap_utf8ToLower(
-        map, out.data() + start, static_cast<std::int32_t>(room), text.data(), source_length, &status);
+    const std::int32_t length =
+        ucasemap_utf8ToLower(map, out.data() + start, static_cast<std::int32_t>(room), text.data(),
+                             source_length, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
       room = static_cast<std::size_t>(length);
       continue;

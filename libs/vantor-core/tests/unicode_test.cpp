@@ -47,10 +47,11 @@ TEST(Unicode, DecodeTakesOneByteForIllFormedInput) {
     char32_t code_point;
     std::size_t length;
   };
-  for (const Case& c : {Case{"A", U'A', 1}, Case{"\xC3\xA9", U'\u00E9', 2},
-                        Case{"\xE3\x80\x80", U'\u3000', 3}, Case{"\xF0\x9F\x98\x80", U'\U0001F600', 4},
-                        Case{"\xC0\x80", INVALID_CHARACTER, 1}, Case{"\xED\xA0\x80", INVALID_CHARACTER, 1},
-                        Case{"\xE2\x82", INVALID_CHARACTER, 1}, Case{"\xFF", INVALID_CHARACTER, 1}}) {
+  for (const Case& c :
+       {Case{"A", U'A', 1}, Case{"\xC3\xA9", U'\u00E9', 2}, Case{"\xE3\x80\x80", U'\u3000', 3},
+        Case{"\xF0\x9F\x98\x80", U'\U0001F600', 4}, Case{"\xC0\x80", INVALID_CHARACTER, 1},
+        Case{"\xED\xA0\x80", INVALID_CHARACTER, 1}, Case{"\xE2\x82", INVALID_CHARACTER, 1},
+        Case{"\xFF", INVALID_CHARACTER, 1}}) {
     const Utf8Char got = decode_utf8(c.text, 0);
     EXPECT_EQ(got.code_point, c.code_point) << c.text;
     EXPECT_EQ(got.length, c.length) << c.text;
@@ -62,11 +63,12 @@ TEST(Unicode, EncodesEveryLengthAndReplacesWhatIsNoCharacter) {
     char32_t code_point;
     std::string utf8;
   };
-  for (const Case& c : {Case{U'\0', std::string(1, '\0')}, Case{0x7F, "\x7F"}, Case{0x80, "\xC2\x80"},
-                        Case{0x7FF, "\xDF\xBF"}, Case{0x800, "\xE0\xA0\x80"}, Case{0x20AC, "\xE2\x82\xAC"},
-                        Case{0xFFFF, "\xEF\xBF\xBF"}, Case{0x10000, "\xF0\x90\x80\x80"},
-                        Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}, Case{0xD800, "\xEF\xBF\xBD"},
-                        Case{0xDFFF, "\xEF\xBF\xBD"}, Case{0x110000, "\xEF\xBF\xBD"}}) {
+  for (const Case& c :
+       {Case{U'\0', std::string(1, '\0')}, Case{0x7F, "\x7F"}, Case{0x80, "\xC2\x80"},
+        Case{0x7FF, "\xDF\xBF"}, Case{0x800, "\xE0\xA0\x80"}, Case{0x20AC, "\xE2\x82\xAC"},
+        Case{0xFFFF, "\xEF\xBF\xBF"}, Case{0x10000, "\xF0\x90\x80\x80"},
+        Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}, Case{0xD800, "\xEF\xBF\xBD"},
+        Case{0xDFFF, "\xEF\xBF\xBD"}, Case{0x110000, "\xEF\xBF\xBD"}}) {
     std::string out = "x";
     append_utf8(out, c.code_point);
     EXPECT_EQ(out, "x" + c.utf8) << static_cast<std::uint32_t>(c.code_point);
@@ -88,11 +90,11 @@ TEST(Unicode, TrimsWhiteSpaceAtBothEndsOnly) {
            Case{" tree ", "tree"},
            Case{"\t\n\v\f\r tree", "tree"},
            Case{"a b", "a b"},
-           Case{"\xC2\xA0lod\xE3\x80\x80", "lod"},            // no-break space, ideographic space
-           Case{"\xE2\x80\xA8x\xE2\x80\x89", "x"},            // line separator, thin space
-           Case{"\xC2\x85x\xE1\x9A\x80", "x"},                 // next line, ogham space mark
-           Case{"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},             // zero-width space is no White_Space
-           Case{" \xFF ", "\xFF"},                             // a stray byte is kept
+           Case{"\xC2\xA0lod\xE3\x80\x80", "lod"},  // no-break space, ideographic space
+           Case{"\xE2\x80\xA8x\xE2\x80\x89", "x"},  // line separator, thin space
+           Case{"\xC2\x85x\xE1\x9A\x80", "x"},      // next line, ogham space mark
+           Case{"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // zero-width space is no White_Space
+           Case{" \xFF ", "\xFF"},                  // a stray byte is kept
            Case{"!lod ", "!lod"},
        }) {
     EXPECT_EQ(trim_unicode_white_space(c.text), c.trimmed) << c.text;
@@ -109,7 +111,7 @@ TEST(Unicode, LowerCasesByFullCaseMapping) {
       {"empty", "", ""},
       {"ascii", "Chars/Hero_01.MDL", "chars/hero_01.mdl"},
       {"latin1", "\xC3\x80\xC3\x89\xC3\x8E", "\xC3\xA0\xC3\xA9\xC3\xAE"},  // ÀÉÎ
-      {"dotted_capital_i", "\xC4\xB0", "i\xCC\x87"},                      // İ grows to i + U+0307
+      {"dotted_capital_i", "\xC4\xB0", "i\xCC\x87"},                       // İ grows to i + U+0307
       {"final_sigma", "\xCE\xA3\xCE\x91\xCE\xA3", "\xCF\x83\xCE\xB1\xCF\x82"},  // ΣΑΣ -> σας
       {"capital_sharp_s", "\xE1\xBA\x9E", "\xC3\x9F"},                          // ẞ -> ß
       {"cyrillic", "\xD0\x9C\xD0\x98\xD0\xA0", "\xD0\xBC\xD0\xB8\xD1\x80"},     // МИР

@@ -1,5 +1,6 @@
 #include "vantor/threads/thread_pool.h"
 
+#include <fmt/format.h>
 #include <pthread.h>
 #include <tbb/global_control.h>
 #include <tbb/task_scheduler_observer.h>
@@ -10,8 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include <fmt/format.h>
 
 namespace vantor::threads {
 

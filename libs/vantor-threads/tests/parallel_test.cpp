@@ -33,10 +33,12 @@ TEST(Parallel, CollectJoinsRunsInIndexOrder) {
 }
 
 TEST(Parallel, MapAndFilterKeepOrder) {
-  const auto squares = parallel_map(50001, [](std::size_t i) { return std::to_string(i * i); }, 7);
+  const auto squares = parallel_map(
+      50001, [](std::size_t i) { return std::to_string(i * i); }, 7);
   ASSERT_EQ(squares.size(), 50001u);
   for (std::size_t i = 0; i < squares.size(); ++i) ASSERT_EQ(squares[i], std::to_string(i * i));
-  const auto kept = parallel_filter(100000, [](std::size_t i) { return i % 1000 == 999; }, 33);
+  const auto kept = parallel_filter(
+      100000, [](std::size_t i) { return i % 1000 == 999; }, 33);
   ASSERT_EQ(kept.size(), 100u);
   for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_EQ(kept[k], 1000 * k + 999);
   EXPECT_TRUE(parallel_filter(0, [](std::size_t) { return true; }).empty());
@@ -54,9 +56,9 @@ TEST(Parallel, StableSortMatchesASequentialStableSort) {
     std::uint32_t distinct_keys;
   };
   std::mt19937 random(1234);
-  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{2047, 10}, Case{2048, 3},
-                       Case{2049, 1000}, Case{4097, 2}, Case{100000, 1}, Case{100000, 50},
-                       Case{250001, 1u << 30}}) {
+  for (const Case c :
+       {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{2047, 10}, Case{2048, 3}, Case{2049, 1000},
+        Case{4097, 2}, Case{100000, 1}, Case{100000, 50}, Case{250001, 1u << 30}}) {
     std::vector<Item> items(c.n);
     for (std::size_t i = 0; i < c.n; ++i) {
       items[i] = {static_cast<std::uint32_t>(random() % c.distinct_keys),

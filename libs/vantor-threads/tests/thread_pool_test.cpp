@@ -38,11 +38,11 @@ TEST(ThreadPool, WorkerNames) {
     const char* full;
     const char* os;
   };
-  for (const Case c : {Case{0, "vantor-thread[0]", "vantor-thread[0"},
-                       Case{5, "vantor-thread[5]", "vantor-thread[5"},
-                       Case{12, "vantor-thread[12]", "vantor-thread[1"},
-                       Case{18446744073709551615u, "vantor-thread[18446744073709551615]",
-                            "vantor-thread[1"}}) {
+  for (const Case c :
+       {Case{0, "vantor-thread[0]", "vantor-thread[0"},
+        Case{5, "vantor-thread[5]", "vantor-thread[5"},
+        Case{12, "vantor-thread[12]", "vantor-thread[1"},
+        Case{18446744073709551615u, "vantor-thread[18446744073709551615]", "vantor-thread[1"}}) {
     EXPECT_EQ(worker_thread_name(c.index), c.full);
     EXPECT_EQ(os_thread_name(c.index), c.os);
   }
@@ -182,8 +182,8 @@ TEST(ThreadPool, MainThreadRunsOnlyItsOwnLoopWhileThePoolIsBusy) {
   stop = true;
   busy_done.wait();
   EXPECT_GT(busy_tasks.load(), 0u);
-  EXPECT_GT(own_on_main, 0u);     // the caller works on its own loop
-  EXPECT_GT(own_elsewhere, 0u);   // and the free worker helps
+  EXPECT_GT(own_on_main, 0u);    // the caller works on its own loop
+  EXPECT_GT(own_elsewhere, 0u);  // and the free worker helps
   EXPECT_EQ(foreign_tasks_on_main.load(), 0);
 }
 

@@ -64,7 +64,8 @@ std::vector<T> parallel_collect(std::size_t n, std::size_t grain, Run&& run) {
   std::vector<T> out;
   out.reserve(total);
   for (auto& part : parts) {
-    out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    out.insert(out.end(), std::make_move_iterator(part.begin()),
+               std::make_move_iterator(part.end()));
     std::vector<T>().swap(part);
   }
   return out;
@@ -80,8 +81,8 @@ std::expected<std::vector<T>, E> parallel_collect_until_failure(std::size_t n, s
   std::atomic<bool> stop{false};
   std::mutex first_error_mutex;
   std::optional<E> first_error;
-  std::vector<T> out = parallel_collect<T>(
-      n, grain, [&](std::size_t begin, std::size_t end, std::vector<T>& list) {
+  std::vector<T> out =
+      parallel_collect<T>(n, grain, [&](std::size_t begin, std::size_t end, std::vector<T>& list) {
         for (std::size_t i = begin; i < end; ++i) {
           if (stop.load(std::memory_order_acquire)) return;
           std::expected<void, E> done = step(i, list);
