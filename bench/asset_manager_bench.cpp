@@ -281,6 +281,7 @@ void BM_Load(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     if (error) state.SkipWithError(error->c_str());
     heap = heap_in_use() - heap_before;
+    malloc_trim(0);  // what the load freed again (its temporaries) goes back first
     resident = resident_bytes() - resident_before;
     listed = manager->total_count();
     stored = manager->tables().assets->read()->size();

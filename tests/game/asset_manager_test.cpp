@@ -16,6 +16,7 @@
 #include <functional>
 #include <limits>
 
+#include "asset_database.h"
 #include "duskreaver.h"
 #include "fake_game.h"
 #include "vantor/testing/test_output.h"
@@ -481,6 +482,53 @@ TEST(AssetManagerIndices, LaterLinesAndLaterIndicesWin) {
   EXPECT_EQ(rows(manager),
             (std::vector<Row>{{"tex/one", "Image", "Loaded", "Width: 10, Height: 10"},
                               {"tex/two", "Image", "Loaded", "Width: 30, Height: 30"}}));
+}
+
+// The entries of one index, classified on their own, and the same index classified line by line
+// as the load does it, give the same assets in the same order.
+TEST(AssetClassification, EntriesAndIndexLinesAgree) {
+  vantor::threads::init_thread_pool();
+  testing::FakeGame game = sample_game();
+  const std::vector<FakeAsset> originals = game.indices[1].assets;  // those of @a.csv
+  for (int copy = 0; copy < 40; ++copy) {  // several runs of the parallel classification
+    for (FakeAsset a : originals) {
+      a.key = testing::make_key(1000 + static_cast<std::uint32_t>(copy) * 100 +
+                                static_cast<std::uint32_t>(a.key[0]));
+      a.name += "_" + std::to_string(copy);
+      game.indices[1].assets.push_back(a);
+    }
+  }
+  const auto written = testing::write_fake_game(vantor::testing::test_output_dir() / "game", game);
+  const fs::path index = written.folder / "@a.csv";
+  auto database = load_asset_database(written.folder);
+  ASSERT_TRUE(database.has_value());
+  const auto container = std::make_shared<const ResourceContainer>(ResourceContainer{index});
+  const Bytes bytes = vantor::testing::read_file(index);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (const std::uint32_t bits : {0x1Fu, 0x20u, 0x3Fu, 0x40u}) {
+    auto entries = read_index_entries(text, container, *database);
+    ASSERT_TRUE(entries.has_value());
+    const auto by_entries = classify_entries(std::move(*entries), with_load_settings(bits));
+    const auto by_lines = classify_index(text, container, *database, with_load_settings(bits));
+    ASSERT_TRUE(by_entries.has_value() && by_lines.has_value()) << bits;
+    ASSERT_EQ(by_entries->size(), by_lines->size()) << bits;
+    for (std::size_t i = 0; i < by_lines->size(); ++i) {
+      const Asset& a = (*by_entries)[i];
+      const Asset& b = (*by_lines)[i];
+      EXPECT_EQ(a.id(), b.id());
+      EXPECT_EQ(a.name(), b.name());
+      EXPECT_EQ(asset_cells(a), asset_cells(b)) << a.name();
+    }
+  }
+  // A short header among them: both fail with the same error.
+  auto entries = read_index_entries(text, container, *database);
+  ASSERT_TRUE(entries.has_value());
+  for (ResourceEntry& e : *entries) {
+    if (e.name == "chars/hero/head_17") e.members.front().size = 100;  // modeldata.mdl cut short
+  }
+  const auto failed = classify_entries(std::move(*entries), Settings{});
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().is_unexpected_eof());
 }
 
 // Runs `check` where reading a folder's listing can be refused: as root, in a child process
