@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,15 @@ class SubmitSearch : public ::testing::Test {
     state_.selection = {3, 81, 129};
   }
 
+  // After a search or clearing it: `shown` rows, the first of them (at most 50) materialised,
+  // nothing selected, and the task scrolls the table to the top.
+  void expect_first_rows_from_top(vantor::ui::Task<Message>& task, std::uint64_t shown) {
+    EXPECT_EQ(manager_->shown_count(), shown);
+    EXPECT_TRUE(state_.selection.empty());
+    EXPECT_EQ(state_.first_row, 0u);
+    EXPECT_EQ(state_.end_row, std::min<std::uint64_t>(shown, 50));
+    EXPECT_TRUE(is_reset_scroll(task));
+  }
   // Whether the manager holds a search result (a search of blanks does; a cleared one does not).
   bool search_applied() const { return manager_->tables().search_results->read()->has_value(); }
 
@@ -88,29 +98,24 @@ TEST_F(SubmitSearch, ShowsTheFirstMatchesFromTheTopWithNothingSelected) {
   struct Case {
     std::string text;
     std::uint64_t shown;  // matches
-    std::uint64_t end_row;
     std::string first_name;
   };
   // Every case applies a search, even those that match everything.
   const std::vector<Case> cases{
-      {"tree", 100, 50, "env/Tree_0"},
-      {"TREE,!Lod", 70, 50, "env/Tree_0"},
-      {"rock", 30, 30, "env/rock_0"},
-      {"lod_2", 11, 11, "env/tree_lod_2"},  // 2 and 20..29
-      {"nothing at all", 0, 0, ""},
-      {"   ", 130, 50, "env/Tree_0"},  // blanks: a search that matches everything
-      {",,", 130, 50, "env/Tree_0"},
+      {"tree", 100, "env/Tree_0"},
+      {"TREE,!Lod", 70, "env/Tree_0"},
+      {"rock", 30, "env/rock_0"},
+      {"lod_2", 11, "env/tree_lod_2"},  // 2 and 20..29
+      {"nothing at all", 0, ""},
+      {"   ", 130, "env/Tree_0"},  // blanks: a search that matches everything
+      {",,", 130, "env/Tree_0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     scroll_and_select();
     auto task = vantor::app::submit_search(c.text, state_);
-    EXPECT_TRUE(state_.selection.empty());
-    EXPECT_EQ(state_.first_row, 0u);
-    EXPECT_EQ(state_.end_row, c.end_row);
-    EXPECT_EQ(manager_->shown_count(), c.shown);
+    expect_first_rows_from_top(task, c.shown);
     EXPECT_EQ(manager_->total_count(), 130u);
-    EXPECT_TRUE(is_reset_scroll(task));
     EXPECT_TRUE(search_applied());
     if (c.shown > 0) {
       EXPECT_EQ(manager_->row_cells(0).front().text, c.first_name);
@@ -124,11 +129,7 @@ TEST_F(SubmitSearch, AnEmptyTextClearsTheSearchAtOnce) {
   scroll_and_select();
   auto task = vantor::app::submit_search("", state_);
   EXPECT_FALSE(search_applied());
-  EXPECT_EQ(manager_->shown_count(), 130u);
-  EXPECT_TRUE(state_.selection.empty());
-  EXPECT_EQ(state_.first_row, 0u);
-  EXPECT_EQ(state_.end_row, 50u);
-  EXPECT_TRUE(is_reset_scroll(task));
+  expect_first_rows_from_top(task, 130);
 }
 
 TEST_F(SubmitSearch, ClearingEmptiesTheTextAndRemovesTheSearch) {
@@ -139,11 +140,7 @@ TEST_F(SubmitSearch, ClearingEmptiesTheTextAndRemovesTheSearch) {
   auto task = vantor::app::clear_search(text, state_);
   EXPECT_TRUE(text.empty());
   EXPECT_FALSE(search_applied());
-  EXPECT_EQ(manager_->shown_count(), 130u);
-  EXPECT_TRUE(state_.selection.empty());
-  EXPECT_EQ(state_.first_row, 0u);
-  EXPECT_EQ(state_.end_row, 50u);
-  EXPECT_TRUE(is_reset_scroll(task));
+  expect_first_rows_from_top(task, 130);
   EXPECT_EQ(manager_->row_cells(0).front().text, "env/Tree_0");
 }
 
