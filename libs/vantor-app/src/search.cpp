@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "vantor/app/app_state.h"
+#include "vantor/app/components/preview.h"
 #include "vantor/app/message.h"
 
 #include "vantor/core/decimal.h"

@@ -34,8 +34,6 @@
 
 namespace vantor::app {
 
-// Rows of the asset table materialised at a time.
-inline constexpr std::uint64_t VISIBLE_ROWS = 50;
 // The sort state of a column that takes no part in sorting.
 inline constexpr std::uint8_t SORT_STATE_NONE = 3;
 
@@ -166,7 +164,7 @@ struct AppState {
   // Every job and dialog gets a clone; a placeholder until the stream's controller arrives.
   Controller controller = placeholder_controller();
   std::uint64_t first_row = 0;  // first row of the materialised window
-  std::uint64_t end_row = 0;    // its exclusive end; end_row - first_row <= VISIBLE_ROWS
+  std::uint64_t end_row = 0;    // its exclusive end; at most VISIBLE_ROWS after first_row
   // Selected shown-row indices, ascending.
   std::set<std::uint64_t> selection;
   std::uint32_t progress = 0;  // percent of the running export
