@@ -25,9 +25,9 @@ UCaseMap* root_case_map() {
   return map.get();
 }
 
-}  // namespace
-
-void append_lower_case(std::string& out, std::string_view text) {
+// Appends `text` case-mapped to `out` (upper case when `upper`): ASCII-only text on a fast path,
+// the rest through ICU's full mapping; ill-formed bytes are kept.
+void append_case_mapped(std::string& out, std::string_view text, bool upper) {
   const std::size_t start = out.size();
   out.append(text);
   bool ascii = true;
@@ -37,7 +37,8 @@ void append_lower_case(std::string& out, std::string_view text) {
       ascii = false;
       break;
     }
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   if (ascii) return;
 
@@ -48,16 +49,16 @@ void append_lower_case(std::string& out, std::string_view text) {
     out.append(text);
     return;
   }
-  // Most texts keep their length; some grow (U+0130 "İ", 2 bytes, becomes "i̇", 3 bytes): try
-  // the input's size first, then once more with the length ICU reports.
+  // Most texts keep their length; some grow (U+0130, 2 bytes, lower-cases to 3 bytes; U+00DF
+  // upper-cases to "SS"): try the input's size first, then once more with the length ICU reports.
   const auto source_length = static_cast<std::int32_t>(text.size());
   std::size_t room = text.size();
   for (int attempt = 0; attempt < 2; ++attempt) {
     out.resize(start + room);
     UErrorCode status = U_ZERO_ERROR;
-    const std::int32_t length =
-        ucasemap_utf8ToLower(map, out.data() + start, static_cast<std::int32_t>(room), text.data(),
-                             source_length, &status);
+    const auto mapper = upper ? ucasemap_utf8ToUpper : ucasemap_utf8ToLower;
+    const std::int32_t length = mapper(map, out.data() + start, static_cast<std::int32_t>(room),
+                                       text.data(), source_length, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && attempt == 0 && length > 0) {
       room = static_cast<std::size_t>(length);
       continue;
@@ -70,9 +71,19 @@ void append_lower_case(std::string& out, std::string_view text) {
   out.append(text);
 }
 
+}  // namespace
+
+void append_lower_case(std::string& out, std::string_view text) { append_case_mapped(out, text, false); }
+
 std::string to_lower_case(std::string_view text) {
   std::string out;
   append_lower_case(out, text);
+  return out;
+}
+
+std::string to_upper_case(std::string_view text) {
+  std::string out;
+  append_case_mapped(out, text, true);
   return out;
 }
 

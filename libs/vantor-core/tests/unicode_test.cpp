@@ -130,5 +130,23 @@ TEST(Unicode, LowerCasesByFullCaseMapping) {
   EXPECT_EQ(to_lower_case(many), many_lower);
 }
 
+TEST(Unicode, UpperCasesByFullCaseMapping) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string upper;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"ascii", "talvex 1.1", "TALVEX 1.1"},
+      {"latin1", "\xC3\xA0\xC3\xA9\xC3\xAE", "\xC3\x80\xC3\x89\xC3\x8E"},  // àéî
+      {"sharp_s_grows", "stra\xC3\x9F" "e", "STRASSE"},                         // ß -> SS
+      {"ligature_grows", "\xEF\xAC\x81", "FI"},                                // ﬁ -> FI
+      {"greek", "\xCF\x83\xCE\xB1\xCF\x82", "\xCE\xA3\xCE\x91\xCE\xA3"},  // σας -> ΣΑΣ
+      {"ill_formed_kept", "a\xFF\xC3\xA9", "A\xFF\xC3\x89"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(to_upper_case(c.text), c.upper) << c.name;
+}
+
 }  // namespace
 }  // namespace vantor

@@ -102,4 +102,8 @@ std::string to_lower_case(std::string_view text);
 // Appends to_lower_case(text) to `out`.
 void append_lower_case(std::string& out, std::string_view text);
 
+// `text` upper-cased by Unicode's full case mapping (root locale; U+00DF becomes "SS").
+// Ill-formed bytes are kept as they are. ASCII-only text takes a fast path.
+std::string to_upper_case(std::string_view text);
+
 }  // namespace vantor
