@@ -196,7 +196,8 @@ ReaderResult<void> export_image(const Settings& settings, std::string_view name,
 
   const fs::path path =
       vantor::with_extension(folder / file_name, texture::image_file_type_extension(settings.image_file_type));
-  auto file = vantor::BufferedFileWriter::create_replacing(path);
+  // Exports can be made again: the rename keeps half files out of sight, no sync per file.
+  auto file = vantor::BufferedFileWriter::create_replacing(path, vantor::ReplaceSync::None);
   if (!file) return fail(ReaderError::image_export(texture::TextureError::io_error(std::move(file.error()))));
   texture::BufferedFileSink sink(*file);
   if (auto saved = image.save(sink, settings.image_file_type); !saved) {
@@ -359,7 +360,8 @@ ReaderResult<void> export_raw_file(const Settings& settings, const ResourceEntry
     if (file_name.empty()) return fail(ReaderError::no_file_name(member.name));
     auto path = join_inside(*folder, file_name);
     if (!path) return fail(std::move(path.error()));
-    const auto written = vantor::write_file_replacing(*path, std::as_bytes(std::span(bytes->data(), bytes->size())));
+    const auto written = vantor::write_file_replacing(
+        *path, std::as_bytes(std::span(bytes->data(), bytes->size())), vantor::ReplaceSync::None);
     if (!written) return fail(ReaderError::os(written.error().os_error ? written.error().os_error : EIO, path->string()));
   }
   return {};

@@ -44,18 +44,24 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
 
 }  // namespace
 
-Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::filesystem::path& target) {
+Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::filesystem::path& target,
+                                                                ReplaceSync sync) {
   if (!target.has_filename()) return fail(ErrorKind::InvalidArgument, 0, target.string());
   for (int attempt = 0;; ++attempt) {
     std::filesystem::path temporary = temporary_name(target);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return BufferedFileWriter(fd, target, std::move(temporary));
+    if (fd >= 0) {
+      BufferedFileWriter writer(fd, target, std::move(temporary));
+      writer.sync_ = sync == ReplaceSync::Sync;
+      return writer;
+    }
     if (errno != EEXIST || attempt == 100) return fail_io(errno, target.string());
   }
 }
 
-Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes) {
-  auto writer = BufferedFileWriter::create_replacing(target);
+Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes,
+                                  ReplaceSync sync) {
+  auto writer = BufferedFileWriter::create_replacing(target, sync);
   if (!writer) return std::unexpected(std::move(writer.error()));
   writer->write(bytes);
   return writer->finish();
@@ -72,6 +78,7 @@ BufferedFileWriter::BufferedFileWriter(BufferedFileWriter&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       error_(other.error_),
       finished_(other.finished_),
+      sync_(other.sync_),
       used_(std::exchange(other.used_, 0)),
       flushed_(other.flushed_),
       path_(std::move(other.path_)),
@@ -84,6 +91,7 @@ BufferedFileWriter& BufferedFileWriter::operator=(BufferedFileWriter&& other) no
     fd_ = std::exchange(other.fd_, -1);
     error_ = other.error_;
     finished_ = other.finished_;
+    sync_ = other.sync_;
     used_ = std::exchange(other.used_, 0);
     flushed_ = other.flushed_;
     path_ = std::move(other.path_);
@@ -155,7 +163,7 @@ Result<void> BufferedFileWriter::finish() {
     if (fd_ >= 0) {
       if (error_ == 0) flush_buffer();
       // A replacing writer's data must be on disk before the rename makes it the target's.
-      if (!temporary_.empty() && error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
+      if (!temporary_.empty() && sync_ && error_ == 0 && ::fsync(fd_) != 0) error_ = errno;
       if (::close(fd_) != 0 && error_ == 0) error_ = errno;
       fd_ = -1;
     } else if (error_ == 0) {

@@ -40,18 +40,26 @@ void put(const fs::path& path, const std::string& text) {
 }
 
 TEST(ReplacingWriter, ReplacesTheTargetWholeAndLeavesNoTemporary) {
-  const auto dir = testing::test_output_dir();
-  const auto target = dir / "settings.dat";
-  put(target, std::string(20000, 'o'));  // longer than the new contents: nothing may remain of it
+  // With the sync before the rename (the settings file) and without it (exports) alike.
+  for (const ReplaceSync sync : {ReplaceSync::Sync, ReplaceSync::None}) {
+    const auto dir = testing::test_output_dir() / (sync == ReplaceSync::Sync ? "sync" : "none");
+    fs::create_directories(dir);
+    const auto target = dir / "settings.dat";
+    put(target, std::string(20000, 'o'));  // longer than the new contents: nothing may remain of it
 
-  auto w = BufferedFileWriter::create_replacing(target);
-  ASSERT_TRUE(w) << w.error().message();
-  w->write("new contents");
-  EXPECT_EQ(read_text(target), std::string(20000, 'o')) << "the target changes only at finish";
-  ASSERT_TRUE(w->finish());
-  EXPECT_EQ(read_text(target), "new contents");
-  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"settings.dat"});
-  EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+    auto w = BufferedFileWriter::create_replacing(target, sync);
+    ASSERT_TRUE(w) << w.error().message();
+    w->write("new contents");
+    EXPECT_EQ(read_text(target), std::string(20000, 'o')) << "the target changes only at finish";
+    ASSERT_TRUE(w->finish());
+    EXPECT_EQ(read_text(target), "new contents");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"settings.dat"});
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::owner_read, fs::perms::owner_read);
+
+    ASSERT_TRUE(write_file_replacing(target, std::string_view("again"), sync));
+    EXPECT_EQ(read_text(target), "again");
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"settings.dat"});
+  }
 }
 
 TEST(ReplacingWriter, CreatesAMissingTargetFromAWholeBuffer) {

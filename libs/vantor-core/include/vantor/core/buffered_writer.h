@@ -11,7 +11,9 @@
 // that file over the target in one step. A failure at any point, or a writer dropped without
 // `finish`, removes the temporary and leaves whatever the target held before. The rename
 // replaces a symbolic link at the target rather than the file it points to; the new file gets
-// the same permissions a plain writer gives (0644 less the umask).
+// the same permissions a plain writer gives (0644 less the umask). The sync before the rename
+// (which keeps the new contents across a power loss) can be left out for files that can be
+// made again, such as exports: the rename alone still never shows a reader half a file.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,13 +29,21 @@ namespace vantor {
 
 inline constexpr std::size_t WRITER_BUFFER_SIZE = 8192;
 
+// Whether a replacing writer syncs its temporary to disk before renaming it over the target.
+enum class ReplaceSync : std::uint8_t {
+  Sync,  // the new contents survive a power loss (the settings file)
+  None,  // no sync, which costs milliseconds per file; for output that can be made again
+};
+
 class BufferedFileWriter {
  public:
   // Creates (or truncates) `path` for writing; the error names the path.
   static Result<BufferedFileWriter> create(const std::filesystem::path& path);
   // Starts replacing `target` (created if missing): writes go to a temporary file in the same
-  // folder, which `finish` renames over `target`. Errors name `target`.
-  static Result<BufferedFileWriter> create_replacing(const std::filesystem::path& target);
+  // folder, which `finish` renames over `target` (after a sync unless `sync` is None). Errors
+  // name `target`.
+  static Result<BufferedFileWriter> create_replacing(const std::filesystem::path& target,
+                                                     ReplaceSync sync = ReplaceSync::Sync);
 
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&& other) noexcept;
@@ -67,8 +77,8 @@ class BufferedFileWriter {
   bool ok() const noexcept { return error_ == 0; }
 
   // Flushes the buffer and closes the file; returns the first failure of any write, the flush
-  // or the close. A replacing writer also syncs the file to disk and renames it over its target,
-  // or removes it on any failure. Calling it twice returns the same result.
+  // or the close. A replacing writer also syncs the file to disk (unless made without) and
+  // renames it over its target, or removes it on any failure. Calling it twice returns the same result.
   Result<void> finish();
 
  private:
@@ -81,6 +91,7 @@ class BufferedFileWriter {
   int fd_ = -1;
   int error_ = 0;
   bool finished_ = false;
+  bool sync_ = true;  // a replacing writer syncs before its rename
   std::size_t used_ = 0;
   std::uint64_t flushed_ = 0;
   std::filesystem::path path_;       // the file the caller named (the target when replacing)
@@ -90,9 +101,11 @@ class BufferedFileWriter {
 
 // Replaces the file at `target` with `bytes` as a replacing writer does: afterwards the file
 // holds either its old contents or all of `bytes`, never a part.
-Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes);
-inline Result<void> write_file_replacing(const std::filesystem::path& target, std::string_view text) {
-  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())));
+Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes,
+                                  ReplaceSync sync = ReplaceSync::Sync);
+inline Result<void> write_file_replacing(const std::filesystem::path& target, std::string_view text,
+                                         ReplaceSync sync = ReplaceSync::Sync) {
+  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())), sync);
 }
 
 }  // namespace vantor
