@@ -11,8 +11,14 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <vantor/app/message.h>
+#include <vantor/threads/thread_pool.h>
+
 #include "asset_database.h"
+#include "asset_exporter.h"
 #include "data_file.h"
+#include "export_job.h"
+#include "preview_loader.h"
 #include "resource_file.h"
 
 namespace duskreaver {
@@ -164,18 +170,28 @@ GameAssetManager::GameAssetManager()
               std::make_shared<vantor::threads::RwLock<AssetMap>>(),
               std::make_shared<std::atomic<bool>>(false)} {}
 
+namespace {
+
+// The asset of shown row `row` (through the search result when one is applied), or null for a
+// row past the shown rows or an id with no asset.
+const Asset* shown_asset(const SearchResults& results, const AssetList& ids, const AssetMap& assets,
+                         std::uint64_t row) {
+  std::uint64_t position = row;
+  if (results.has_value()) {
+    if (row >= results->size()) return nullptr;
+    position = (*results)[row];
+  }
+  if (position >= ids.size()) return nullptr;
+  return assets.find(ids[position]);
+}
+
+}  // namespace
+
 std::vector<AssetCell> GameAssetManager::row_cells(std::uint64_t row) const {
   const auto results = tables_.search_results->read();
   const auto ids = tables_.ids->read();
   const auto assets = tables_.assets->read();
-  std::uint64_t position = row;
-  if (results->has_value()) {
-    const std::vector<std::uint64_t>& matches = **results;
-    if (row >= matches.size()) return empty_cells();
-    position = matches[row];
-  }
-  if (position >= ids->size()) return empty_cells();
-  const Asset* asset = assets->find((*ids)[position]);
+  const Asset* asset = shown_asset(*results, *ids, *assets, row);
   if (asset == nullptr) return empty_cells();
   return asset_cells(*asset);
 }
@@ -275,10 +291,42 @@ std::optional<std::string> GameAssetManager::load_game(vantor::app::Settings) {
   return std::nullopt;
 }
 
-void GameAssetManager::export_assets(vantor::app::Settings, std::vector<std::uint64_t>,
-                                     const vantor::app::Controller&) {}
+void GameAssetManager::export_assets(vantor::app::Settings settings, std::vector<std::uint64_t> rows,
+                                     const vantor::app::Controller& controller) {
+  const ExportContext context{std::move(settings), tables_.ids,  tables_.search_results,
+                              tables_.assets,      controller,   std::make_shared<HandedOverIds>()};
+  tables_.cancel->store(false, std::memory_order_release);
+  ExportQueue queue;
+  {
+    const auto results = tables_.search_results->read();
+    const auto ids = tables_.ids->read();
+    queue = export_queue(*ids, *results, rows);
+  }
+  std::unordered_set<AssetId> scheduled(queue.ids.begin(), queue.ids.end());
+  ExportProgress progress;
+  progress.total.store(rows.size(), std::memory_order_relaxed);
+  progress.done.store(queue.skipped, std::memory_order_relaxed);
+  ExportPermits permits(export_permit_count());
+  vantor::threads::scope([&](vantor::threads::Scope& scope) {
+    schedule_exports(std::move(queue.ids), std::move(scheduled), context.handed_over, progress, permits,
+                     *tables_.cancel, scope, [&](AssetId id) { export_asset(context, progress, id); });
+  });
+  vantor::app::controller_send(controller, vantor::app::Message{vantor::app::Message::Progress{100, true}});
+}
 
-void GameAssetManager::preview(vantor::app::Settings, std::uint64_t, bool, std::uint64_t,
-                               const vantor::app::Controller&) {}
+void GameAssetManager::preview(vantor::app::Settings settings, std::uint64_t row, bool raw,
+                               std::uint64_t request_id, const vantor::app::Controller& controller) {
+  const auto results = tables_.search_results->read();
+  const auto ids = tables_.ids->read();
+  const auto assets = tables_.assets->read();
+  vantor::app::AssetPreview answer = vantor::app::AssetPreview::Failed{};
+  if (const Asset* asset = shown_asset(*results, *ids, *assets, row)) {
+    const ExportContext context{std::move(settings), tables_.ids, tables_.search_results,
+                                tables_.assets,      controller,  nullptr};
+    answer = load_asset_preview(*asset, raw, context);
+  }
+  vantor::app::controller_send(
+      controller, vantor::app::Message{vantor::app::Message::PreviewResult{std::move(answer), request_id}});
+}
 
 }  // namespace duskreaver
