@@ -18,6 +18,12 @@
 #include "vantor/testing/cast_walker.h"
 #include "vantor/testing/test_output.h"
 
+// The exports convert images on the GPU, and assimp keeps a byte of one reader's state: leaks
+// inside the Vulkan driver (which the GPU tests leave alone too) and assimp are not ours.
+extern "C" [[gnu::used]] const char* __lsan_default_suppressions() {
+  return "leak:libvulkan_lvp.so\nleak:libLLVM\nleak:libassimp.so\n";
+}
+
 namespace duskreaver {
 namespace {
 
