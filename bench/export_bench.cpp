@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -128,7 +127,6 @@ void run_scheduled(const ExportJob& job, std::uint64_t permits_count) {
     schedule_exports(std::move(queue.ids), std::move(scheduled), context.handed_over, progress, permits, cancel,
                      scope, [&](AssetId id) { job(id); });
   });
-  (void)context;
 }
 
 void BM_ExportPoolBusyShare(benchmark::State& state) {
@@ -174,13 +172,7 @@ void BM_MemcpyOfTheWrittenBytes(benchmark::State& state) {
     auto [controller, receiver] = vantor::app::controller_channel();
     i.manager->export_assets(export_settings(), i.rows, controller);
   }
-  const std::uint64_t bytes = tree_bytes(i.out);
-  std::vector<char> a(bytes, 1), b(bytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), bytes);
-    benchmark::DoNotOptimize(b.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  vantor::bench::run_memcpy(state, tree_bytes(i.out));
 }
 
 }  // namespace

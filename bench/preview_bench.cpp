@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -106,13 +105,7 @@ void BM_PreviewMaterialTwoTextures(benchmark::State& state) { preview_row(state,
 
 // The floor: memcpy of one 2048 x 2048 BC7 level (4 MiB).
 void BM_MemcpyOfOneImage(benchmark::State& state) {
-  const std::size_t bytes = std::size_t{SIDE} * SIDE;  // BC7: one byte per pixel
-  std::vector<char> a(bytes, 1), b(bytes);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), bytes);
-    benchmark::DoNotOptimize(b.data());
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
+  vantor::bench::run_memcpy(state, std::size_t{SIDE} * SIDE);  // BC7: one byte per pixel
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bench_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -102,6 +103,16 @@ void register_model_write_benchmarks(const char* name, const char* extension, Mo
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
   })->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+}
+
+void run_memcpy(benchmark::State& state, std::size_t bytes) {
+  std::vector<char> source(bytes, 1), target(bytes);
+  for (auto _ : state) {
+    std::memcpy(target.data(), source.data(), bytes);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes * state.iterations()));
 }
 
 }  // namespace vantor::bench

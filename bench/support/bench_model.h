@@ -2,6 +2,8 @@
 // The benchmark model shared by the model writer benchmarks: 1,000,000 vertices with 2 UV
 // layers, 4 influences and 1 colour layer, 2,000,000 faces, 64 bones, 4 materials.
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -19,6 +21,10 @@ std::filesystem::path bench_output_dir();
 // Writes `bytes` bytes to `path` through an 8 KiB buffered file writer in chunks of `chunk`
 // bytes: the plain-write baseline the writers are measured against. False on a failure.
 bool plain_buffered_write(const std::filesystem::path& path, std::uint64_t bytes, std::size_t chunk = 64);
+
+// The floor a benchmark is measured against: runs `state` copying `bytes` bytes with memcpy
+// each iteration, reporting bytes per second.
+void run_memcpy(benchmark::State& state, std::size_t bytes);
 
 // Registers two benchmarks: `name` writes the shared benchmark model with `save` to
 // <bench dir>/bench.<extension> and reports MB/s of the written file; `name`_PlainBufferedWrite

@@ -31,16 +31,6 @@ Settings settings_in(const fs::path& out) {
   return s;
 }
 
-// Every regular file under `root`, as paths relative to it, sorted.
-std::vector<std::string> listing(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out.push_back(e.path().lexically_relative(root).generic_string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 bool inside(const fs::path& path, const fs::path& base) {
   const fs::path rel = path.lexically_normal().lexically_relative(base.lexically_normal());
@@ -126,7 +116,7 @@ TEST(AssetExporter, ModelFoldersAndFilesFollowTheName) {
   m.meshes[0].faces = {{0, 1, 2}};
   const auto folder = model_export_folder(s, "chars/hero/body.mdl");
   ASSERT_TRUE(export_model(s, "chars/hero/body.mdl", m, {*folder, 100.0f}).has_value());
-  EXPECT_EQ(listing(out / "models"), std::vector<std::string>{"chars/hero/body.cast"});
+  EXPECT_EQ(testing::file_listing(out / "models"), std::vector<std::string>{"chars/hero/body.cast"});
   const auto walked = vantor::testing::walk_cast_file(*folder / "body.cast");
   EXPECT_TRUE(walked.problems.empty());
   // A name without a file name.
@@ -161,7 +151,7 @@ TEST(AssetExporter, AHairOnlyModelIsWrittenOnlyAsCast) {
   m.hairs.push_back(model::Hair{"strand", {1}, {{0, 0, 0}, {0, 1, 0}}, std::nullopt});
   const auto hair = export_model(s, "h.mdl", m, {out, 100.0f});
   ASSERT_TRUE(hair.has_value()) << hair.error().message();
-  EXPECT_EQ(listing(out), std::vector<std::string>{"h.cast"});
+  EXPECT_EQ(testing::file_listing(out), std::vector<std::string>{"h.cast"});
 }
 
 TEST(AssetExporter, AFileWrittenByManyJobsAtOnceEndsWhole) {
@@ -186,7 +176,7 @@ TEST(AssetExporter, AFileWrittenByManyJobsAtOnceEndsWhole) {
   }
   for (auto& j : jobs) j.join();
   EXPECT_EQ(failures.load(), 0);
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"same.cast", "same.mtl", "same.obj"}));
+  EXPECT_EQ(testing::file_listing(out), (std::vector<std::string>{"same.cast", "same.mtl", "same.obj"}));
   EXPECT_TRUE(vantor::testing::walk_cast_file(out / "same.cast").problems.empty());
   // Every surviving file equals one written alone.
   const fs::path alone = vantor::testing::test_output_dir() / "alone";
@@ -206,7 +196,7 @@ TEST(AssetExporter, AnimationsGoToTheirFolderAndCastIsOptional) {
   a.curves.push_back({"hip", vantor::animation::TranslationKeys{{{0, {1, 2, 3}}}}, {}});
   a.curves.push_back({"hip", vantor::animation::ScaleKeys{{{0, {1, 2, 3}}}}, {}});
   ASSERT_TRUE(export_animation(s, "anims\\walk.mot", a, {std::nullopt, 100.0f}).has_value());
-  EXPECT_EQ(listing(out), std::vector<std::string>{"animations/anims/walk.cast"});
+  EXPECT_EQ(testing::file_listing(out), std::vector<std::string>{"animations/anims/walk.cast"});
   EXPECT_EQ(std::get<vantor::animation::TranslationKeys>(a.curves[0].property).keys[0].value,
             (model::Vector3{2, 4, 6}));
   EXPECT_EQ(std::get<vantor::animation::ScaleKeys>(a.curves[1].property).keys[0].value, (model::Vector3{1, 2, 3}));
@@ -214,14 +204,14 @@ TEST(AssetExporter, AnimationsGoToTheirFolderAndCastIsOptional) {
   s.anim_settings = 0;
   ASSERT_TRUE(export_animation(s, "other/run.mot", a, {std::nullopt, 100.0f}).has_value());
   EXPECT_TRUE(fs::is_directory(out / "animations" / "other"));
-  EXPECT_EQ(listing(out / "animations" / "other"), std::vector<std::string>{});
+  EXPECT_EQ(testing::file_listing(out / "animations" / "other"), std::vector<std::string>{});
   // Names that try to leave the output folder stay inside it.
   s.anim_settings = vantor::app::AnimSettings::EXPORT_CAST;
   fs::remove_all(out);
   for (const char* name : {"../../x.mot", "/etc/x.mot", "C:\\x.mot", "\\\\server\\share\\x.mot"}) {
     ASSERT_TRUE(export_animation(s, name, a, {std::nullopt, 100.0f}).has_value()) << name;
   }
-  EXPECT_EQ(listing(vantor::testing::test_output_dir()),
+  EXPECT_EQ(testing::file_listing(vantor::testing::test_output_dir()),
             (std::vector<std::string>{"out/animations/__/__/x.cast", "out/animations/etc/x.cast",
                                       "out/animations/x.cast"}));
 }
@@ -236,7 +226,7 @@ TEST(AssetExporter, RawFilesCopyEveryMemberUnderACleanName) {
        testing::fake_asset(4, "\\\\server\\share", "Raw", {FakeMember{"y", {7}}})});
   const Settings s = settings_in(out);
   for (const ResourceEntry& e : entries) ASSERT_TRUE(export_raw_file(s, e).has_value()) << e.name;
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"raw_files/__/__/escape/___x", "raw_files/data/config.bin/a_b",
+  EXPECT_EQ(testing::file_listing(out), (std::vector<std::string>{"raw_files/__/__/escape/___x", "raw_files/data/config.bin/a_b",
                                                     "raw_files/data/config.bin/c", "raw_files/etc/passwd/C__x",
                                                     "raw_files/y"}));
   EXPECT_EQ(vantor::testing::read_file(out / "raw_files/data/config.bin/a_b"), (std::vector<unsigned char>{1, 2, 3}));
@@ -401,14 +391,14 @@ TEST(MaterialAsset, ExportedTexturesAndTheirNamesRelativeToTheModel) {
       export_material(f.context.settings, child, {model_folder, true}, f.context);
   EXPECT_EQ(describe(in_model), (std::vector<std::string>{"Albedo:_images/body_col.dds", "Normal:_images/body_nrm.dds",
                                                           "Normal:_images/parent_nrm.dds", "Unknown:_images/body_col.dds"}));
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"models/chars/_images/body_col.dds", "models/chars/_images/body_nrm.dds",
+  EXPECT_EQ(testing::file_listing(out), (std::vector<std::string>{"models/chars/_images/body_col.dds", "models/chars/_images/body_nrm.dds",
                                                     "models/chars/_images/parent_nrm.dds"}));
   // In the materials folder.
   fs::remove_all(out);
   f.context.settings.model_material_processing = vantor::app::ModelMaterialProcessing::InMaterialFolder;
   const model::Material in_materials = export_material(f.context.settings, child, {model_folder, true}, f.context);
   EXPECT_EQ(in_materials.textures[0].file_name, "../../materials/mat/child.mat/body_col.dds");
-  EXPECT_EQ(listing(out), (std::vector<std::string>{"materials/mat/child.mat/body_col.dds",
+  EXPECT_EQ(testing::file_listing(out), (std::vector<std::string>{"materials/mat/child.mat/body_col.dds",
                                                     "materials/mat/child.mat/body_nrm.dds",
                                                     "materials/mat/child.mat/parent_nrm.dds"}));
   // Skip: nothing written, names as read.

@@ -52,16 +52,6 @@ std::vector<std::uint64_t> all_rows(const GameAssetManager& manager) {
   return rows;
 }
 
-// Every regular file under `root` as a path relative to it, sorted.
-std::vector<std::string> listing(const fs::path& root) {
-  std::vector<std::string> out;
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) out.push_back(e.path().lexically_relative(root).generic_string());
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // The name and status of every row.
 std::map<std::string, std::string> statuses(const GameAssetManager& manager) {
@@ -141,7 +131,7 @@ class SampleExport : public ::testing::Test {
 TEST_F(SampleExport, DefaultSettingsGiveTheTree) {
   const fs::path o = out("out");
   const auto progress = export_rows(*manager_, settings_into(o), all_rows(*manager_));
-  EXPECT_EQ(listing(o), DEFAULT_TREE);
+  EXPECT_EQ(testing::file_listing(o), DEFAULT_TREE);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), (Progress{100, true}));
   EXPECT_EQ(std::count_if(progress.begin(), progress.end(), [](const Progress& p) { return p.finished; }), 1);
@@ -187,13 +177,13 @@ TEST_F(SampleExport, SettingsShapeTheTree) {
     c.change(s);
     export_rows(*manager_, s, all_rows(*manager_));
     std::vector<std::string> models;
-    for (const std::string& f : listing(o)) {
+    for (const std::string& f : testing::file_listing(o)) {
       if (f.starts_with("models/")) models.push_back(f.substr(7));
     }
     EXPECT_EQ(models, c.expected_models) << c.name;
     // The rest of the tree is the default one.
     std::vector<std::string> rest;
-    for (const std::string& f : listing(o)) {
+    for (const std::string& f : testing::file_listing(o)) {
       if (!f.starts_with("models/")) rest.push_back(f);
     }
     std::vector<std::string> default_rest;
@@ -221,7 +211,7 @@ TEST_F(SampleExport, ImageFileTypesNameTheImages) {
       expected.push_back(f);
     }
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(listing(o), expected) << c.extension;
+    EXPECT_EQ(testing::file_listing(o), expected) << c.extension;
   }
 }
 
@@ -318,7 +308,7 @@ TEST_F(SampleExport, RowsPastTheTableAreSkippedAndCounted) {
   const fs::path o = out("out");
   const auto progress = export_rows(*manager_, settings_into(o), {999, 0, 1000});
   // Row 0 (the animation) is exported; the two skipped rows count as done from the start.
-  EXPECT_EQ(listing(o), (std::vector<std::string>{"animations/anim/hero/walk.cast"}));
+  EXPECT_EQ(testing::file_listing(o), (std::vector<std::string>{"animations/anim/hero/walk.cast"}));
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.front(), (Progress{66, false}));  // "Exporting..." with 2 of 3 done
   EXPECT_EQ(progress.back(), (Progress{100, true}));
@@ -369,7 +359,7 @@ TEST_F(SampleExport, CancelLeavesUnscheduledAssetsUntouched) {
   // The next export starts afresh.
   const fs::path again = out("again");
   export_rows(*manager_, settings_into(again), all_rows(*manager_));
-  EXPECT_EQ(listing(again), DEFAULT_TREE);
+  EXPECT_EQ(testing::file_listing(again), DEFAULT_TREE);
 }
 
 TEST(ExportMany, AThousandMixedAssetsSharingTextures) {
@@ -389,7 +379,7 @@ TEST(ExportMany, AThousandMixedAssetsSharingTextures) {
     EXPECT_EQ(ab, bb) << file;
   }
   // No temporary file is left behind.
-  for (const std::string& f : listing(o)) {
+  for (const std::string& f : testing::file_listing(o)) {
     EXPECT_TRUE(f.ends_with(".png") || f.ends_with(".cast") || f.ends_with(".bin")) << f;
   }
 }

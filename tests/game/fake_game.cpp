@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -153,6 +154,16 @@ WrittenGame write_fake_game(const std::filesystem::path& folder, const FakeGame&
   written.database = folder / "AssetDatabase.dat";
   write_bytes(written.database, make_asset_database(records));
   return written;
+}
+
+std::vector<std::string> file_listing(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  if (!std::filesystem::exists(root)) return out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.is_regular_file()) out.push_back(e.path().lexically_relative(root).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace duskreaver::testing

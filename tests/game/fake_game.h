@@ -73,6 +73,10 @@ std::vector<std::uint8_t> make_asset_database(const std::vector<FakeRecord>& rec
 // Writes the game into `folder` (created if needed).
 WrittenGame write_fake_game(const std::filesystem::path& folder, const FakeGame& game);
 
+// Every regular file under `root` as a path relative to it ('/' separated), sorted; empty when
+// `root` does not exist.
+std::vector<std::string> file_listing(const std::filesystem::path& root);
+
 // Writes `bytes` to `path`.
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void write_text(const std::filesystem::path& path, const std::string& text);
