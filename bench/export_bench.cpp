@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <stdexcept>
 
 #include <vantor/app/message.h>
 #include <vantor/threads/thread_pool.h>
@@ -39,15 +38,10 @@ struct Install {
 
 const Install& install() {
   static const Install i = [] {
-    vantor::threads::init_thread_pool();
     const fs::path folder = vantor::bench::bench_output_dir() / "export";
     fs::remove_all(folder);
-    const auto written = testing::write_fake_game(folder / "game", testing::mixed_export_game(ASSETS));
     Install out;
-    out.manager = std::make_unique<GameAssetManager>();
-    vantor::app::Settings s;
-    s.load_settings = 0x3F;
-    if (out.manager->load_files(s, {written.indices.front()})) throw std::runtime_error("fixture did not load");
+    out.manager = testing::load_export_game(folder / "game", testing::mixed_export_game(ASSETS));
     out.rows.resize(out.manager->shown_count());
     for (std::uint64_t r = 0; r < out.rows.size(); ++r) out.rows[r] = r;
     out.out = folder / "out";

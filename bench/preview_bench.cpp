@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <stdexcept>
 
 #include <vantor/app/message.h>
 #include <vantor/threads/thread_pool.h>
@@ -49,7 +48,6 @@ struct Install {
 
 const Install& install() {
   static const Install i = [] {
-    vantor::threads::init_thread_pool();
     const fs::path folder = vantor::bench::bench_output_dir() / "preview";
     fs::remove_all(folder);
     testing::FakeIndex index;
@@ -64,11 +62,8 @@ const Install& install() {
         testing::grid_model_asset(20, "bench/model", 100'000, {{"a", k(10)}, {"b", k(11)}}));
     testing::FakeGame game;
     game.indices.push_back(std::move(index));
-    const auto written = testing::write_fake_game(folder, game);
     Install out;
-    out.manager = std::make_unique<GameAssetManager>();
-    vantor::app::Settings s;
-    if (out.manager->load_files(s, {written.indices.front()})) throw std::runtime_error("fixture did not load");
+    out.manager = testing::load_export_game(folder, game);
     for (std::uint64_t r = 0; r < out.manager->shown_count(); ++r) {
       const std::string name = out.manager->row_cells(r)[0].text;
       if (name == "bench/tex_0") out.image_row = r;

@@ -2,8 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <vantor/threads/thread_pool.h>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace duskreaver::testing {
 
@@ -191,6 +194,18 @@ FakeGame mixed_export_game(std::uint32_t count) {
   FakeGame game;
   game.indices.push_back(std::move(index));
   return game;
+}
+
+std::unique_ptr<GameAssetManager> load_export_game(const std::filesystem::path& folder, const FakeGame& game) {
+  vantor::threads::init_thread_pool();
+  const WrittenGame written = write_fake_game(folder, game);
+  auto manager = std::make_unique<GameAssetManager>();
+  vantor::app::Settings settings;
+  settings.load_settings = vantor::app::LoadSettings::LOAD_MODELS | vantor::app::LoadSettings::LOAD_IMAGES |
+                           vantor::app::LoadSettings::LOAD_MATERIALS | vantor::app::LoadSettings::LOAD_ANIMATIONS |
+                           vantor::app::LoadSettings::LOAD_RAW_FILES;
+  if (const auto error = manager->load_files(settings, {written.indices.front()})) throw std::runtime_error(*error);
+  return manager;
 }
 
 }  // namespace duskreaver::testing

@@ -4,9 +4,12 @@
 // asset manager and exports or previews it.
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "duskreaver.h"
 #include "fake_game.h"
 #include "fake_members.h"
 
@@ -54,5 +57,9 @@ FakeAsset material_asset(std::uint32_t key_seed, std::string name,
 // models and materials share a few textures, so that identical textures are exported by
 // several jobs at once. Key seeds from 1000 on.
 FakeGame mixed_export_game(std::uint32_t count);
+
+// Writes `game` into `folder` and loads it, every kind listed (raw files too), into a new
+// manager on the worker pool; throws when the load fails.
+std::unique_ptr<GameAssetManager> load_export_game(const std::filesystem::path& folder, const FakeGame& game);
 
 }  // namespace duskreaver::testing

@@ -35,12 +35,8 @@ using vantor::texture::ImageFileType;
 class ExportReaders : public ::testing::Test {
  protected:
   void SetUp() override {
-    vantor::threads::init_thread_pool();
     root_ = vantor::testing::test_output_dir();
-    const auto written = testing::write_fake_game(root_ / "game", testing::sample_export_game());
-    Settings s;
-    s.load_settings = 0x3F;
-    ASSERT_FALSE(manager_.load_files(s, {written.indices.front()}).has_value());
+    manager_ = testing::load_export_game(root_ / "game", testing::sample_export_game());
   }
 
   // Exports every row into `name` with the settings `change` makes; returns the folder.
@@ -48,14 +44,14 @@ class ExportReaders : public ::testing::Test {
     Settings s;
     s.output_directory = (root_ / name).string();
     change(s);
-    std::vector<std::uint64_t> rows(manager_.shown_count());
+    std::vector<std::uint64_t> rows(manager_->shown_count());
     for (std::uint64_t r = 0; r < rows.size(); ++r) rows[r] = r;
-    manager_.export_assets(s, rows, vantor::app::Controller());
+    manager_->export_assets(s, rows, vantor::app::Controller());
     return root_ / name;
   }
 
   fs::path root_;
-  GameAssetManager manager_;
+  std::unique_ptr<GameAssetManager> manager_;
 };
 
 // Faces of every mesh in the file as assimp reads it (none when it cannot).

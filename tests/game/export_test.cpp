@@ -29,16 +29,6 @@ using vantor::app::ModelMaterialProcessing;
 using vantor::app::Settings;
 using vantor::texture::ImageFileType;
 
-std::unique_ptr<GameAssetManager> load_game(const fs::path& folder, const testing::FakeGame& game) {
-  vantor::threads::init_thread_pool();
-  auto manager = std::make_unique<GameAssetManager>();
-  const testing::WrittenGame written = testing::write_fake_game(folder, game);
-  Settings s;
-  s.load_settings = 0x3F;
-  const auto error = manager->load_files(s, {written.indices.front()});
-  EXPECT_FALSE(error.has_value()) << *error;
-  return manager;
-}
 
 Settings settings_into(const fs::path& out) {
   Settings s;
@@ -120,7 +110,7 @@ class SampleExport : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = vantor::testing::test_output_dir();
-    manager_ = load_game(root_ / "game", testing::sample_export_game());
+    manager_ = testing::load_export_game(root_ / "game", testing::sample_export_game());
   }
   fs::path out(const std::string& name) const { return root_ / name; }
 
@@ -364,7 +354,7 @@ TEST_F(SampleExport, CancelLeavesUnscheduledAssetsUntouched) {
 
 TEST(ExportMany, AThousandMixedAssetsSharingTextures) {
   const fs::path root = vantor::testing::test_output_dir();
-  auto manager = load_game(root / "game", testing::mixed_export_game(1000));
+  auto manager = testing::load_export_game(root / "game", testing::mixed_export_game(1000));
   const fs::path o = root / "out";
   Settings s = settings_into(o);
   const auto progress = export_rows(*manager, s, all_rows(*manager));

@@ -52,13 +52,7 @@ testing::FakeGame preview_game() {
 class Preview : public ::testing::Test {
  protected:
   void SetUp() override {
-    vantor::threads::init_thread_pool();
-    const fs::path folder = vantor::testing::test_output_dir() / "install";
-    const testing::WrittenGame written = testing::write_fake_game(folder, preview_game());
-    manager_ = std::make_unique<GameAssetManager>();
-    Settings s;
-    s.load_settings = 0x3F;
-    ASSERT_FALSE(manager_->load_files(s, {written.indices.front()}).has_value());
+    manager_ = testing::load_export_game(vantor::testing::test_output_dir() / "install", preview_game());
   }
 
   std::uint64_t row_of(const std::string& name) {
