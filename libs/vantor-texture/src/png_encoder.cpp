@@ -207,6 +207,15 @@ inline std::uint8_t paeth_byte(std::uint8_t a, std::uint8_t b, std::uint8_t c) n
   return (pa <= pb && pa <= pc) ? a : bc;
 }
 
+// The filter loops get an AVX2 copy chosen at load time by an ifunc resolver. ThreadSanitizer
+// builds keep the default copy only: a resolver runs before the sanitizer's runtime is up, and
+// the instrumented resolver would crash the program at load.
+#if defined(__SANITIZE_THREAD__)
+#define VANTOR_AVX2_CLONES
+#else
+#define VANTOR_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
 // |v| of a filtered byte read as a signed value, in byte arithmetic (128 stays 128).
 inline std::uint8_t abs8u(std::uint8_t d) noexcept {
   const auto neg = static_cast<std::uint8_t>(0u - d);
@@ -217,7 +226,7 @@ inline std::uint8_t abs8u(std::uint8_t d) noexcept {
 // value (the usual filter-choice heuristic); `begin` is at least `bpp`. Written in byte and
 // 16-bit arithmetic without branches so that the compiler vectorizes it (and builds an AVX2
 // copy chosen at run time); the range is short enough for 32-bit sums.
-__attribute__((target_clones("avx2", "default")))
+VANTOR_AVX2_CLONES
 void filter_sums(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
                  std::size_t begin, std::size_t end, std::size_t bpp, std::uint64_t sums[5]) {
   std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0;
@@ -242,7 +251,7 @@ void filter_sums(const std::uint8_t* __restrict row, const std::uint8_t* __restr
 }
 
 // Writes the row filtered with `filter` to `out`.
-__attribute__((target_clones("avx2", "default")))
+VANTOR_AVX2_CLONES
 void apply_filter(std::uint8_t filter, const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
                   std::size_t n, std::size_t bpp, std::uint8_t* __restrict out) {
   const std::size_t head = std::min(bpp, n);
