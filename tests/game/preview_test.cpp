@@ -174,6 +174,17 @@ TEST_F(Preview, StaleRowsAndRequestIdsAnswerOnce) {
   manager_->apply_search(std::nullopt);
 }
 
+TEST_F(Preview, ARawFileWithoutMembersFails) {
+  ResourceEntry entry;
+  entry.name = "sound/empty";
+  entry.type_name = std::make_shared<const std::string>("Sound");
+  const Asset asset = Asset::raw_file(std::move(entry));
+  const ExportContext context{Settings{}, manager_->tables().ids, manager_->tables().search_results,
+                              manager_->tables().assets, vantor::app::Controller(), nullptr};
+  EXPECT_EQ(describe(load_asset_preview(asset, false, context)), "Failed");
+  EXPECT_EQ(describe(load_asset_preview(asset, true, context)), "Failed");
+}
+
 TEST_F(Preview, AbsentOrClosedControllersDropTheAnswer) {
   manager_->preview(Settings{}, row_of("ui/icon.img"), false, 5, vantor::app::Controller());
   manager_->preview(Settings{}, row_of("ui/icon.img"), false, 6, vantor::app::placeholder_controller());
