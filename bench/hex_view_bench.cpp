@@ -83,7 +83,7 @@ void frame(benchmark::State& state, std::span<const std::uint8_t> data, bool scr
     ui::Element<Msg> next = view(data);  // a fresh tree of widgets every frame, as a view pass builds it
     tree.diff(next.widget());
     root = std::move(next);
-    tree.state_as<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(static_cast<float>(scrolled));
+    tree.state_as<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(scrolled);
     ui::Node node = root.widget().layout(tree, text, ui::Limits{{0, 0}, WINDOW});
     renderer.begin_frame(static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height), ui::Color::black());
     root.widget().draw(tree, renderer, app::VANTOR_THEME, {}, ui::Layout(node), std::nullopt, window);

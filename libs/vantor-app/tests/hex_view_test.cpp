@@ -20,6 +20,28 @@ TEST(HexViewRows, RowCountCountsTheHeaderAndAPartialRow) {
   for (const auto& c : cases) EXPECT_EQ(hex_view_row_count(c.length), c.rows) << c.length;
 }
 
+// The height never rounds below the rows: at a gigabyte an f32 steps by 128 px, and rounding
+// down would leave the last row out of the scrollable range.
+TEST(HexViewRows, HeightRoundsUpToAnF32) {
+  struct Case {
+    std::uint64_t length;
+    float pitch;
+    float height;
+  } cases[] = {{0, 21, 21},
+               {16, 21, 42},
+               {4096, 21, 257 * 21},
+               // (2^26 + 1) x 21 = 1409286165 lies between the f32s 1409286144 and 1409286272.
+               {1ull << 30, 21, 1409286272.0f},
+               // 2^24 + 1 rows of 1 px: the first count an f32 cannot hold.
+               {(1ull << 28), 1, 16777218.0f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(hex_view_height(c.length, c.pitch), c.height) << c.length;
+    EXPECT_GE(static_cast<double>(hex_view_height(c.length, c.pitch)),
+              static_cast<double>(hex_view_row_count(c.length)) * c.pitch)
+        << c.length;
+  }
+}
+
 TEST(HexViewRows, VisibleRowsForAViewport) {
   const float h = 20.8f, pitch = 21;
   struct Case {
@@ -194,6 +216,52 @@ TEST(HexViewDraw, GigabyteInAScrollableDrawsLikeASmallDump) {
   near_top = frame_at(2100 + 64, "row-103-and-a-px");
   deep = frame_at(704643136.0f, "row-2-pow-25-plus-3-and-a-px");
   EXPECT_TRUE(same_hex_columns(near_top, deep));
+  munmap(p, GIB);
+}
+
+// Wheel lines deep inside a gigabyte move the dump exactly as they do near its top (an offset
+// kept in f32 would stay put there: one line is less than half of its 128 px step), and the wheel
+// reaches the last row.
+TEST(HexViewDraw, GigabyteScrollsByWheelLinesToItsLastRow) {
+  constexpr std::size_t GIB = 1ull << 30;
+  void* p = mmap(nullptr, GIB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(p, MAP_FAILED);
+  std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(p), GIB);
+  App app(
+      [&] {
+        return E(ui::scrollable<Msg>(E(HexView<Msg>(data))).width(ui::Length::fill()).height(ui::Length::fill()));
+      },
+      {800, 300});
+  app.send(move_to({400, 150}));
+  auto wheel = [&](float lines, const std::string& name) {
+    app.send(mouse(ui::mouse::WheelScrolled{0, -lines, true}));
+    app.save_frame(name);
+    return app.frame().to_rgba();
+  };
+  auto offset = [&] { return app.state<ui::ScrollableState>().offset_y; };
+  auto same_hex_columns = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    for (std::size_t y = 0; y < 300; ++y)
+      for (std::size_t x = 110; x < 780; ++x)
+        for (std::size_t c = 0; c < 4; ++c)
+          if (a[(y * 800 + x) * 4 + c] != b[(y * 800 + x) * 4 + c]) return false;
+    return true;
+  };
+  app.state<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(2100);
+  auto near_top = wheel(1, "row-100-one-line-down");
+  EXPECT_EQ(offset(), ui::ScrollOffset::absolute(2160));
+  const double deep = 704643072.0;  // 2^25 rows of 21 px
+  app.state<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(deep);
+  auto far = wheel(1, "row-2-pow-25-one-line-down");
+  EXPECT_EQ(offset(), ui::ScrollOffset::absolute(deep + 60));
+  EXPECT_TRUE(same_hex_columns(near_top, far));
+  wheel(3, "row-2-pow-25-four-lines-down");
+  EXPECT_EQ(offset(), ui::ScrollOffset::absolute(deep + 240));
+
+  // To the end: the bottom of the view passes the last row's bottom.
+  wheel(1e8f, "end");
+  const ui::Node& content = app.runtime->layout(app.window)->children[0];
+  const double bottom = offset().exact_in(300, content.bounds.height) + 300;
+  EXPECT_GE(bottom, static_cast<double>(hex_view_row_count(GIB)) * 21);
   munmap(p, GIB);
 }
 

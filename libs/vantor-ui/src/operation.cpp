@@ -5,10 +5,14 @@
 
 namespace vantor::ui {
 
-float ScrollOffset::absolute_in(float viewport, float content) const {
-  float range = std::max(content - viewport, 0.0f);
+double ScrollOffset::exact_in(double viewport, double content) const {
+  double range = std::max(content - viewport, 0.0);
   if (kind == Kind::Absolute) return std::min(value, range);
-  return std::max(range * value, 0.0f);
+  return std::max(range * value, 0.0);
+}
+
+float ScrollOffset::absolute_in(float viewport, float content) const {
+  return static_cast<float>(exact_in(viewport, content));
 }
 
 AbsoluteOffset ScrollViewport::absolute_offset() const {

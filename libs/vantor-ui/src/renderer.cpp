@@ -218,7 +218,9 @@ void Renderer::push_clip(Rectangle bounds) {
   cairo_new_path(cr);
   cairo_rectangle(cr, bounds.x, bounds.y, bounds.width, bounds.height);
   cairo_clip(cr);
-  clips_.push_back(bounds.translated(translation_));
+  // In window coordinates, placed in double precision before rounding.
+  clips_.push_back({static_cast<float>(bounds.x + translation_.x), static_cast<float>(bounds.y + translation_.y),
+                    bounds.width, bounds.height});
 }
 
 void Renderer::pop_clip() {
@@ -227,18 +229,21 @@ void Renderer::pop_clip() {
   clips_.pop_back();
 }
 
-void Renderer::push_translation(Vector offset) {
+void Renderer::push_translation(Vector offset) { push_exact_translation(PreciseVector{offset.x, offset.y}); }
+
+void Renderer::push_exact_translation(PreciseVector offset) {
   cairo_t* cr = ctx(cr_);
   cairo_save(cr);
   cairo_translate(cr, offset.x, offset.y);
-  translations_.push_back(offset);
+  translations_.push_back(translation_);
   translation_ = translation_ + offset;
 }
 
 void Renderer::pop_translation() {
   if (translations_.empty()) return;
   cairo_restore(ctx(cr_));
-  translation_ = translation_ - translations_.back();
+  // The sum before the push comes back exactly (subtracting could leave a rounding residue).
+  translation_ = translations_.back();
   translations_.pop_back();
 }
 

@@ -50,18 +50,23 @@ void ScrollableState::scroll_to(AbsoluteOffset offset) {
 }
 
 void ScrollableState::scroll_by(AbsoluteOffset delta, Rectangle bounds, Rectangle content_bounds) {
-  auto by = [](ScrollOffset& o, float d, float view, float content) {
+  auto by = [](ScrollOffset& o, double d, double view, double content) {
     if (d == 0 || std::isnan(d)) return;
-    float range = std::max(content - view, 0.0f);
-    o = ScrollOffset::absolute(std::clamp(o.absolute_in(view, content) + d, 0.0f, range));
+    double range = std::max(content - view, 0.0);
+    o = ScrollOffset::absolute(std::clamp(o.exact_in(view, content) + d, 0.0, range));
   };
   by(offset_x, delta.x, bounds.width, content_bounds.width);
   by(offset_y, delta.y, bounds.height, content_bounds.height);
 }
 
+PreciseVector ScrollableState::exact_translation(const ScrollDirection& direction, Rectangle bounds,
+                                                 Rectangle content_bounds) const {
+  return {direction.horizontal ? offset_x.exact_in(bounds.width, content_bounds.width) : 0.0,
+          direction.vertical ? offset_y.exact_in(bounds.height, content_bounds.height) : 0.0};
+}
+
 Vector ScrollableState::translation(const ScrollDirection& direction, Rectangle bounds, Rectangle content_bounds) const {
-  return {direction.horizontal ? offset_x.absolute_in(bounds.width, content_bounds.width) : 0.0f,
-          direction.vertical ? offset_y.absolute_in(bounds.height, content_bounds.height) : 0.0f};
+  return exact_translation(direction, bounds, content_bounds).rounded();
 }
 
 Scrollbars Scrollbars::compute(const ScrollableState& state, const ScrollDirection& direction, Rectangle bounds,
@@ -131,8 +136,12 @@ ScrollViewport scroll_viewport(const ScrollableState& state, Rectangle bounds, R
 
 bool same_viewport(const ScrollViewport& a, const ScrollViewport& b) {
   if (a.bounds != b.bounds || a.content_bounds != b.content_bounds) return false;
-  AbsoluteOffset x = a.absolute_offset(), y = b.absolute_offset();
-  constexpr float EPS = std::numeric_limits<float>::epsilon();
+  auto exact = [](const ScrollViewport& v) {
+    return PreciseVector{v.offset_x.exact_in(v.bounds.width, v.content_bounds.width),
+                         v.offset_y.exact_in(v.bounds.height, v.content_bounds.height)};
+  };
+  PreciseVector x = exact(a), y = exact(b);
+  constexpr double EPS = std::numeric_limits<float>::epsilon();
   return std::abs(x.x - y.x) <= EPS && std::abs(x.y - y.y) <= EPS;
 }
 

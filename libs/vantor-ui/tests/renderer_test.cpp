@@ -104,6 +104,27 @@ TEST_F(RendererTest, ClipLimitsDrawing) {
   EXPECT_EQ(renderer.pixel(105, 5), rgba8(BLUE));
 }
 
+// Translations add up in double precision and a pop restores the sum before its push exactly,
+// so drawing back at window coordinates from deep inside a tall content lands where it should.
+TEST_F(RendererTest, TranslationsAddUpExactly) {
+  renderer.begin_frame(200, 120, Color::black());
+  const PreciseVector deep{0, -(1073741824.0 + 60.25)};
+  renderer.push_translation({3, 4});
+  renderer.push_exact_translation(deep);
+  EXPECT_EQ(renderer.exact_translation(), (PreciseVector{3, 4 - (1073741824.0 + 60.25)}));
+  renderer.push_exact_translation(-deep);
+  EXPECT_EQ(renderer.exact_translation(), (PreciseVector{3, 4}));
+  renderer.fill_quad({{10, 10, 5, 5}, {}, {}}, BLUE);
+  renderer.pop_translation();
+  renderer.pop_translation();
+  EXPECT_EQ(renderer.exact_translation(), (PreciseVector{3, 4}));
+  EXPECT_EQ(renderer.translation(), (Vector{3, 4}));
+  renderer.pop_translation();
+  EXPECT_EQ(renderer.exact_translation(), (PreciseVector{}));
+  EXPECT_EQ(renderer.pixel(13, 14), rgba8(BLUE));
+  EXPECT_EQ(renderer.pixel(12, 14), BLACK8);
+}
+
 struct FontCase {
   const char* name;
   Font font;

@@ -156,6 +156,55 @@ TEST(ScrollableWidget, WheelScrollsSixtyPixelsALineAndShiftSwapsTheAxes) {
   EXPECT_EQ(app.offset(), (AbsoluteOffset{300, 95}));
 }
 
+// A box of any height that records the renderer's exact translation each time it is drawn.
+struct TranslationProbe final : Widget<Msg> {
+  TranslationProbe(Size s, std::vector<PreciseVector>* seen) : size_(s), seen_(seen) {}
+  Sizing size() const override { return {Length::fixed(size_.width), Length::fixed(size_.height)}; }
+  Node layout(Tree&, TextEngine&, const Limits& limits) override {
+    return Node::with_size(limits.resolve(Length::fixed(size_.width), Length::fixed(size_.height), size_));
+  }
+  void draw(const Tree&, Renderer& renderer, const Theme&, const DrawStyle&, Layout, std::optional<Point>,
+            const Rectangle&) const override {
+    seen_->push_back(renderer.exact_translation());
+  }
+  Size size_;
+  std::vector<PreciseVector>* seen_;
+};
+
+// 2^31 px of content: from 2^30 on an f32 steps by 128 px, so one wheel line (60 px) would round
+// back to the same offset. Lines add up exactly there, the published offsets and the content's
+// translation alike, and going back the same number of lines returns to the very start.
+TEST(ScrollableWidget, WheelLinesAddUpDeepInsideAHugeContent) {
+  constexpr double DEEP = 1073741824.0;  // 2^30
+  std::vector<PreciseVector> drawn;
+  std::vector<ScrollViewport> published;
+  App app(
+      [&] {
+        return E(scrollable<Msg>(E(TranslationProbe({150, 2147483648.0f}, &drawn)))
+                     .id(LIST)
+                     .width(Length::fill())
+                     .height(Length::fill())
+                     .on_scroll([&](ScrollViewport v) {
+                       published.push_back(v);
+                       return Msg{"scrolled"};
+                     }));
+      },
+      {200, 100});
+  app.run(scroll_to<Msg>(LIST, {0, static_cast<float>(DEEP)}));
+  ASSERT_EQ(published.back().offset_y, ScrollOffset::absolute(DEEP));
+  app.move_to({50, 50});
+  for (int line = 1; line <= 3; ++line) {
+    app.send(mouse::Event(mouse::WheelScrolled{0, -1, true}));
+    EXPECT_EQ(published.back().offset_y, ScrollOffset::absolute(DEEP + 60.0 * line)) << line;
+    EXPECT_EQ(drawn.back(), (PreciseVector{0, -(DEEP + 60.0 * line)})) << line;
+  }
+  app.send(mouse::Event(mouse::WheelScrolled{0, 2.5f, true}));
+  EXPECT_EQ(published.back().offset_y, ScrollOffset::absolute(DEEP + 30));
+  app.send(mouse::Event(mouse::WheelScrolled{0, 0.5f, true}));
+  EXPECT_EQ(published.back().offset_y, ScrollOffset::absolute(DEEP));
+  EXPECT_EQ(drawn.back(), (PreciseVector{0, -DEEP}));
+}
+
 TEST(ScrollableWidget, InnerScrollableTakesTheWheelUntilItsEnd) {
   std::vector<float> outer, inner;
   App app(

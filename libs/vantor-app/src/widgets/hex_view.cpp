@@ -58,6 +58,13 @@ ui::Size measure_sample(ui::TextEngine& text, std::string_view sample, const ui:
 
 std::uint64_t hex_view_row_count(std::uint64_t length) { return length / 16 + (length % 16 != 0 ? 1 : 0) + 1; }
 
+float hex_view_height(std::uint64_t length, float pitch) {
+  const double exact = static_cast<double>(hex_view_row_count(length)) * pitch;
+  auto height = static_cast<float>(exact);
+  if (static_cast<double>(height) < exact) height = std::nextafter(height, ui::INFINITE);
+  return height;
+}
+
 HexViewRows hex_view_rows(double top, double visible_top, double visible_height, float row_height, float pitch,
                           std::uint64_t length) {
   HexViewRows rows;
@@ -120,7 +127,7 @@ void draw_hex_view(ui::Renderer& renderer, const HexViewState& state, std::span<
   const float pitch = std::ceil(h);
   // Everything below is drawn in window coordinates: the widget's corner placed in double
   // precision, the rows near the visible area, whatever the scroll position.
-  const ui::Vector t = renderer.translation();
+  const ui::PreciseVector t = renderer.exact_translation();
   const double left = static_cast<double>(bounds.x) + t.x;
   const double top = static_cast<double>(bounds.y) + t.y;
   const ui::Rectangle visible = renderer.clip_bounds();
@@ -131,7 +138,7 @@ void draw_hex_view(ui::Renderer& renderer, const HexViewState& state, std::span<
     auto layout = text.layout(request(content, state.font, state.size));
     renderer.fill_text(*layout, {at_x, at_y, state.total_width, bounds.height}, color);
   };
-  renderer.push_translation({-t.x, -t.y});
+  renderer.push_exact_translation(-t);
   HexViewRows rows = hex_view_rows(top, visible.y, visible.height, h, pitch, data.size());
   for (std::uint64_t i = 0; i < rows.count; ++i) {
     std::uint64_t at = (rows.first + i) * 16;

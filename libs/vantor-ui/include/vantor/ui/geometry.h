@@ -17,6 +17,19 @@ struct Vector {
   Vector operator*(float s) const { return {x * s, y * s}; }
 };
 
+// A translation kept in double precision: scroll positions deep inside a tall content (over about
+// 2^24 px an f32 no longer holds whole pixels) add up exactly.
+struct PreciseVector {
+  double x = 0;
+  double y = 0;
+  friend bool operator==(const PreciseVector&, const PreciseVector&) = default;
+  PreciseVector operator+(PreciseVector o) const { return {x + o.x, y + o.y}; }
+  PreciseVector operator-(PreciseVector o) const { return {x - o.x, y - o.y}; }
+  PreciseVector operator-() const { return {-x, -y}; }
+  // The nearest f32 vector.
+  Vector rounded() const { return {static_cast<float>(x), static_cast<float>(y)}; }
+};
+
 struct Point {
   float x = 0;
   float y = 0;

@@ -35,17 +35,21 @@ struct RelativeOffset {
   friend bool operator==(const RelativeOffset&, const RelativeOffset&) = default;
 };
 
-// A scroll position on one axis, as it was set: in pixels or as a fraction of the range.
+// A scroll position on one axis, as it was set: in pixels or as a fraction of the range. The
+// value is a double, so that a position deep inside a very tall content (a hex dump of a
+// gigabyte is over 2^30 px high, where an f32 steps by 128 px) still moves by one wheel line.
 struct ScrollOffset {
   enum class Kind : std::uint8_t { Absolute, Relative };
   Kind kind = Kind::Absolute;
-  float value = 0;
+  double value = 0;
 
-  static constexpr ScrollOffset absolute(float px) { return {Kind::Absolute, px}; }
-  static constexpr ScrollOffset relative(float fraction) { return {Kind::Relative, fraction}; }
+  static constexpr ScrollOffset absolute(double px) { return {Kind::Absolute, px}; }
+  static constexpr ScrollOffset relative(double fraction) { return {Kind::Relative, fraction}; }
   // The position in pixels for a view of `viewport` over content of `content` length:
   // min(value, max(content - viewport, 0)) when absolute, max((content - viewport) * value, 0)
-  // when relative.
+  // when relative; computed in double precision.
+  double exact_in(double viewport, double content) const;
+  // The same, rounded to the nearest f32.
   float absolute_in(float viewport, float content) const;
   friend bool operator==(const ScrollOffset&, const ScrollOffset&) = default;
 };

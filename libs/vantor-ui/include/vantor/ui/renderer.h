@@ -62,11 +62,15 @@ class Renderer {
   void push_clip(Rectangle bounds);
   void pop_clip();
   void push_translation(Vector offset);
+  // A translation kept in double precision (a scrollable deep inside a very tall content).
+  void push_exact_translation(PreciseVector offset);
   void pop_translation();
   // The current clip in window coordinates.
   Rectangle clip_bounds() const;
-  // The sum of the pushed translations: what is drawn at p lands at p + translation().
-  Vector translation() const { return translation_; }
+  // The sum of the pushed translations: what is drawn at p lands at p + translation(). The sum is
+  // kept in double precision; `translation` rounds it to f32.
+  PreciseVector exact_translation() const { return translation_; }
+  Vector translation() const { return translation_.rounded(); }
 
   // One pixel as straight RGBA (zeros outside the frame).
   Rgba8 pixel(int x, int y) const;
@@ -90,8 +94,8 @@ class Renderer {
   void* surface_ = nullptr;  // cairo_surface_t*
   void* cr_ = nullptr;       // cairo_t*
   std::vector<Rectangle> clips_;
-  std::vector<Vector> translations_;
-  Vector translation_;
+  std::vector<PreciseVector> translations_;  // the sum before each pushed translation
+  PreciseVector translation_;
 };
 
 }  // namespace vantor::ui

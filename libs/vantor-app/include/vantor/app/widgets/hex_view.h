@@ -48,6 +48,9 @@ struct HexViewRows {
 
 // floor(length / 16), plus 1 for a last partial row, plus the header row.
 std::uint64_t hex_view_row_count(std::uint64_t length);
+// The widget's height for `length` bytes at row pitch `pitch`: the row count times the pitch,
+// rounded up to an f32 (never down, so the last row of a gigabyte can still be scrolled to).
+float hex_view_height(std::uint64_t length, float pitch);
 // The data rows to draw for a widget whose top edge is at `top`, seen in the visible span
 // [visible_top, visible_top + visible_height) (one coordinate system), with row pitch `pitch`
 // (ceil of the row height `row_height`) over `length` bytes.
@@ -95,9 +98,8 @@ class HexView final : public ui::Widget<M> {
   ui::Node layout(ui::Tree& tree, ui::TextEngine& text, const ui::Limits& limits) override {
     auto& st = tree.state_as<HexViewState>();
     hex_view_measure(st, text, font_ ? *font_ : text.default_font(), text_size_ ? *text_size_ : text.default_size());
-    double height = static_cast<double>(hex_view_row_count(data_.size())) * std::ceil(st.bytes_size.height);
-    return ui::Node::with_size(
-        limits.resolve(ui::Length::shrink(), ui::Length::shrink(), {st.total_width, static_cast<float>(height)}));
+    float height = hex_view_height(data_.size(), std::ceil(st.bytes_size.height));
+    return ui::Node::with_size(limits.resolve(ui::Length::shrink(), ui::Length::shrink(), {st.total_width, height}));
   }
   void draw(const ui::Tree& tree, ui::Renderer& renderer, const ui::Theme&, const ui::DrawStyle&, ui::Layout layout,
             std::optional<ui::Point>, const ui::Rectangle& viewport) const override {

@@ -68,7 +68,10 @@ struct ScrollableState final : ScrollableOperable {
 
   void scroll_to(AbsoluteOffset offset) override;
   void scroll_by(AbsoluteOffset delta, Rectangle bounds, Rectangle content_bounds) override;
-  // The scroll position in pixels on the scrolled axes (0 on the others).
+  // The scroll position in pixels on the scrolled axes (0 on the others), in double precision;
+  // the content is drawn translated by exactly its negation.
+  PreciseVector exact_translation(const ScrollDirection& direction, Rectangle bounds, Rectangle content_bounds) const;
+  // The same, rounded to f32 (for cursors and operations, which need no more).
   Vector translation(const ScrollDirection& direction, Rectangle bounds, Rectangle content_bounds) const;
 };
 
@@ -169,10 +172,11 @@ class Scrollable final : public Widget<M> {
     ScrollableStatus status_now = status(st, bars, bounds, cursor);
     ScrollableStyle s = style_ ? style_(theme, status_now) : default_scrollable_style(theme, status_now);
     draw_container_background(renderer, s.container, bounds);
-    Vector t = st.translation(direction_, bounds, cb);
+    PreciseVector exact = st.exact_translation(direction_, bounds, cb);
+    Vector t = exact.rounded();
     DrawStyle inner{s.container.text_color ? *s.container.text_color : style.text_color};
     renderer.push_clip(bounds);
-    renderer.push_translation({-t.x, -t.y});
+    renderer.push_exact_translation(-exact);
     content_.widget().draw(tree.children[0], renderer, theme, inner, content, content_cursor(st, bars, bounds, cursor, t),
                            viewport.intersection(bounds).translated(t));
     renderer.pop_translation();
