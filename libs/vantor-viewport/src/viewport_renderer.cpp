@@ -277,7 +277,7 @@ void ViewportRenderer::update_camera() {
   (void)uniform_buffer_.write(0, std::as_bytes(std::span(&camera_uniform_, 1)));
 }
 
-ViewportFrame ViewportRenderer::render() {
+ViewportFrame ViewportRenderer::render() const {
   auto encoder = gpu::CommandEncoder::create(*gpu_);
   if (!encoder) return {};
   gpu::CommandEncoder& e = *encoder;

@@ -82,7 +82,7 @@ class ViewportRenderer {
   RenderResult<void> set_model(std::optional<std::string> label, model::Model model,
                                std::vector<std::optional<texture::Image>> images);
   // Renders one frame and reads it back; a failed read-back gives an empty (0 x 0) frame.
-  ViewportFrame render();
+  ViewportFrame render() const;
   // Recomputes the camera uniform from the current state and uploads it.
   void update_camera();
 
