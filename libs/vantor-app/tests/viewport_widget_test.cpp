@@ -1,4 +1,5 @@
-// The viewport widget over a real preview controller (rendered by the machine's Vulkan driver):
+// The viewport widget over a real preview controller (rendered by the machine's Vulkan driver,
+// with the validation layer watching):
 // the first resize, the keys with and without modifiers, drags that go on outside while a button
 // is held, the wheel, one render for several inputs, and the frame drawn into the window.
 
@@ -7,6 +8,7 @@
 #include <map>
 
 #include "vantor/app/theme.h"
+#include "vantor/gpu/testing/gpu_test.h"
 #include "vantor/testing/test_output.h"
 #include "vantor/ui/headless.h"
 #include "vantor/ui/ui.h"
@@ -115,6 +117,8 @@ ui::Event wheel(float dy, bool lines = true) { return mouse(ui::mouse::WheelScro
 
 using Kinds = std::vector<std::string>;
 
+class ViewportWidget : public gpu::testing::GpuTest {};
+
 TEST(ViewportWidgetKeys, LowerCaseLettersWithoutModifiers) {
   struct Case {
     const char* name;
@@ -181,7 +185,7 @@ TEST(ViewportWidgetButtons, HeldButtonsAsTheControllerSeesThem) {
 // The first event after the widget is laid out resizes (the fresh controller's bounds never
 // match), the render follows on the next redraw; a window resize sends one more, and a key that
 // arrives together with it is not handled.
-TEST(ViewportWidget, ResizesFirstAndOncePerLayoutChange) {
+TEST_F(ViewportWidget, ResizesFirstAndOncePerLayoutChange) {
   ViewportApp app;
   EXPECT_EQ(app.take(), (Kinds{"Resize", "FrameRendered"}));
   EXPECT_EQ(app.controller.bounds(), (viewport::Rect{20, 10, 200, 150}));
@@ -205,7 +209,7 @@ TEST(ViewportWidget, ResizesFirstAndOncePerLayoutChange) {
   EXPECT_EQ(app.controller.bounds(), (viewport::Rect{20, 10, 200, 150}));
 }
 
-TEST(ViewportWidget, KeysAreTakenOnlyWithoutModifiers) {
+TEST_F(ViewportWidget, KeysAreTakenOnlyWithoutModifiers) {
   ViewportApp app;
   app.take();
   ASSERT_TRUE(app.controller.renderer().show_bones());
@@ -226,7 +230,7 @@ TEST(ViewportWidget, KeysAreTakenOnlyWithoutModifiers) {
 }
 
 // Several inputs before a redraw cost one render.
-TEST(ViewportWidget, OneRenderServesEveryInputBeforeIt) {
+TEST_F(ViewportWidget, OneRenderServesEveryInputBeforeIt) {
   ViewportApp app;
   app.take();
   app.send({key("g"), key("w"), key("m")});
@@ -237,7 +241,7 @@ TEST(ViewportWidget, OneRenderServesEveryInputBeforeIt) {
 
 // A drag that starts over the widget goes on outside it until the release; a press outside
 // starts none; plain moves send button-less drags only over the widget.
-TEST(ViewportWidget, DragsFollowTheHeldButtonOutside) {
+TEST_F(ViewportWidget, DragsFollowTheHeldButtonOutside) {
   ViewportApp app;
   app.take();
   auto drag = [&] { return std::get<VM::Drag>(app.last().payload); };
@@ -285,7 +289,7 @@ TEST(ViewportWidget, DragsFollowTheHeldButtonOutside) {
   EXPECT_EQ(app.take(), (Kinds{"Drag"}));
 }
 
-TEST(ViewportWidget, WheelZoomsOnlyOverTheWidget) {
+TEST_F(ViewportWidget, WheelZoomsOnlyOverTheWidget) {
   ViewportApp app;
   app.take();
   app.send(move_to({100, 100}));
@@ -315,7 +319,7 @@ texture::Image solid_image(std::uint32_t side, std::array<std::uint8_t, 4> rgba)
 
 // The frame covers the widget's bounds in the window; a fresh tree state (the viewport left the
 // tree and came back) draws the controller's frame again without a new render.
-TEST(ViewportWidget, DrawsTheControllerFrameOverItsBounds) {
+TEST_F(ViewportWidget, DrawsTheControllerFrameOverItsBounds) {
   ViewportApp app;
   app.take();
   ASSERT_TRUE(app.controller.renderer().set_image("red", solid_image(400, {230, 20, 20, 255})));
