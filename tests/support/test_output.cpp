@@ -51,6 +51,11 @@ std::filesystem::path test_data_dir() { return VANTOR_TEST_DATA_DIR; }
 CommandResult run_command(const std::vector<std::string>& argv) {
   CommandResult result;
   if (argv.empty()) return result;
+  // Built before the fork: the child of a process with other threads must not allocate (another
+  // thread may hold the allocator's lock at the fork, as ASan's does, and the child then hangs).
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   int pipefd[2];
   if (::pipe(pipefd) != 0) return result;
   pid_t pid = ::fork();
@@ -59,9 +64,6 @@ CommandResult run_command(const std::vector<std::string>& argv) {
     ::dup2(pipefd[1], 2);
     ::close(pipefd[0]);
     ::close(pipefd[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
