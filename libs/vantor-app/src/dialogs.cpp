@@ -4,6 +4,7 @@
 #include <thread>
 #include <utility>
 
+#include "vantor/app/app_state.h"
 #include "vantor/platform/dialogs.h"
 
 namespace vantor::app {
@@ -37,6 +38,23 @@ DialogCallback pick_folder_dialog(std::string title, Settings settings, Controll
     run_detached([request = platform::FolderPickerRequest{title, std::move(start), owner}, controller] {
       if (auto folder = platform::pick_folder(request))
         controller_send(controller, Message{Message::ExportDirectorySelected{std::move(*folder)}});
+    });
+    return Message{Message::Noop{}};
+  };
+}
+
+DialogCallback pick_files_dialog(std::string title, std::vector<FileFilter> filters, Controller controller) {
+  std::vector<platform::DialogFilter> offered;
+  offered.reserve(filters.size());
+  for (FileFilter& f : filters) offered.push_back({std::move(f.name), std::move(f.extensions)});
+  return [title = std::move(title), offered = std::move(offered),
+          controller = std::move(controller)](const ui::NativeHandle& owner) -> std::optional<Message> {
+    run_detached([request = platform::FilePickerRequest{title, offered, owner}, controller] {
+      if (auto file = platform::pick_file(request)) {
+        std::vector<std::filesystem::path> paths;
+        paths.push_back(std::move(*file));
+        controller_send(controller, Message{Message::FilesSelected{std::move(paths)}});
+      }
     });
     return Message{Message::Noop{}};
   };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vantor/app/message.h"
+#include "vantor/platform/icon.h"
 
 namespace vantor::app {
 
@@ -37,6 +38,11 @@ void round_icon_corners(std::uint32_t width, std::uint32_t height, std::span<std
       ++y;
     }
   }
+}
+
+std::optional<Message> set_window_icon(const ui::NativeHandle& handle) {
+  platform::apply_window_icon(handle, platform::exe_icon());
+  return Message{Message::Noop{}};
 }
 
 }  // namespace vantor::app

@@ -10,6 +10,7 @@
 // message box answers nothing. Nothing records that a dialog is open: each request gets a
 // thread of its own. When no thread can be started, no dialog is shown.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 
 namespace vantor::app {
 
+struct FileFilter;
+
 // The callback a dialog task runs with the owner window's native handle.
 using DialogCallback = std::function<std::optional<Message>(const ui::NativeHandle&)>;
 
@@ -31,6 +34,10 @@ DialogCallback message_dialog(std::string title, std::string text);
 // The export-folder picker, starting in `settings.output_directory` when set, else in the
 // default export folder (where the system chooses when that cannot be opened).
 DialogCallback pick_folder_dialog(std::string title, Settings settings, Controller controller);
+
+// The game-file picker offering one filter per `FileFilter` (its name; "*." and each of its
+// extensions), for one existing file.
+DialogCallback pick_files_dialog(std::string title, std::vector<FileFilter> filters, Controller controller);
 
 // A task that runs `callback` with the native handle of window `owner`.
 ui::Task<Message> dialog_task(ui::WindowId owner, DialogCallback callback);

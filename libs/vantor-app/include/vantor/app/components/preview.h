@@ -3,12 +3,22 @@
 // interaction (selection, the materialised row window, column widths, the header kept in step
 // with the body) and the preview panel (display mode, viewport input, showing a preview answer).
 //
+// Selection: a plain click selects the row alone and previews it (a click on the only selected
+// row does nothing), Ctrl+click toggles the row, Shift+click adds every row from the lowest
+// selected one to the clicked one. The arrows move a single selection by one row, preview it
+// and scroll it into view; Page Up and Page Down scroll by whole rows of the view.
+//
+// A preview answer replaces what the panel shows: raw bytes as text when they are printable,
+// else as hex (the text view then holds a notice); images, materials and models go to the
+// renderer, whose failures only set the error or unsupported flag. The text view is read-only.
+//
 // The row window: the table materialises at most `VISIBLE_ROWS` rows of `ROW_HEIGHT` px from
 // `AppState::first_row`; it follows the body's vertical offset and never runs past the end.
 
 #include <cstdint>
 #include <span>
 
+#include "vantor/app/app_state.h"
 #include "vantor/app/message.h"
 #include "vantor/ui/operation.h"
 #include "vantor/ui/task.h"
@@ -17,8 +27,6 @@ namespace vantor::app {
 
 // Height of one asset-table row in pixels.
 inline constexpr float ROW_HEIGHT = 28.0f;
-// The most rows the table materialises at once.
-inline constexpr std::uint64_t VISIBLE_ROWS = 50;
 // The narrowest a column is drawn, and the floor at the end of a column resize.
 inline constexpr float MIN_COLUMN_WIDTH = 50.0f;
 // Room between two header cells.
@@ -47,6 +55,15 @@ float preview_far_clip(std::uint32_t far_clip) noexcept;
 // Whether raw bytes show as text: well-formed UTF-8 of printable characters (U+0020..U+007E,
 // U+00A0 and above, U+0009..U+000D, U+001F and U+0085). No bytes are printable.
 bool is_printable_text(std::span<const std::uint8_t> bytes) noexcept;
+
+// Applies one message of the shared component to a window's preview-and-table record. List
+// messages need the table (the pop-out window has none) and preview messages a shown preview;
+// without them a message is dropped. Returns the widget operations and follow-up messages.
+ui::Task<Message> preview_component_update(ComponentState& component, AppState& state, ComponentMessage message);
+
+// A fresh preview for a window, or none when no renderer can be made (no usable GPU): the
+// window then shows no preview instead of failing.
+std::optional<PreviewState> new_preview_state();
 
 // Scrolls the scrollable `id` to the absolute offsets (x, y).
 ui::Task<Message> scroll_to_offset(ui::WidgetId id, float x, float y);
