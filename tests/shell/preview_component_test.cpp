@@ -9,6 +9,7 @@
 
 #include "shell_harness.h"
 #include "vantor/app/components/preview.h"
+#include "vantor/gpu/testing/gpu_test.h"
 
 namespace vantor::app {
 namespace {
@@ -234,7 +235,10 @@ TEST(PreviewComponent, PopOutWindowHasNoTable) {
 
 // ---- the preview panel ----
 
-TEST(PreviewComponent, ToggleShowAndPopOut) {
+// Tests that make previews (and so renderers) fail on any validation error of the GPU layer.
+class PreviewPanel : public gpu::testing::GpuTest {};
+
+TEST_F(PreviewPanel, ToggleShowAndPopOut) {
   Harness h(testing::scripted_rows(3));
   auto component = [&](auto m) {
     return split(preview_component_update(h.app.main_window.component, h.app.state, ComponentMessage{m}));
@@ -269,7 +273,7 @@ texture::Image rgba_image(std::uint32_t format = 28, bool with_frame = true) {
   return image;
 }
 
-TEST(PreviewComponent, AnswersChangeWhatThePanelShows) {
+TEST_F(PreviewPanel, AnswersChangeWhatThePanelShows) {
   Harness h(testing::scripted_rows(3));
   h.app.main_window.component.preview = new_preview_state();
   ASSERT_TRUE(h.app.main_window.component.preview.has_value());
@@ -338,7 +342,7 @@ TEST(PreviewComponent, AnswersChangeWhatThePanelShows) {
   }
 }
 
-TEST(PreviewComponent, ModesTextEditorAndSettings) {
+TEST_F(PreviewPanel, ModesTextEditorAndSettings) {
   Harness h(testing::scripted_rows(3));
   h.app.main_window.component.preview = new_preview_state();
   ASSERT_TRUE(h.app.main_window.component.preview.has_value());

@@ -9,6 +9,8 @@
 #include "fake_game.h"
 #include "fake_members.h"
 #include "vantor/app/settings.h"
+// Previews made by the tests keep the driver's allocations that LeakSanitizer cannot follow.
+#include "vantor/gpu/testing/gpu_test.h"
 #include "vantor/testing/test_output.h"
 
 namespace vantor::app::testing {
@@ -23,6 +25,9 @@ const bool CONFIG_HOME_SET = [] {
   const char* out = std::getenv("VANTOR_TEST_OUTPUT_DIR");
   const fs::path base = out && *out ? fs::path(out) : fs::temp_directory_path() / "vantor-test-output";
   ::setenv("XDG_CONFIG_HOME", (base / "shell-config-home").c_str(), 1);
+  // Every preview the tests make runs under the GPU layer's validation (the fixtures of the
+  // preview panel's tests fail on its errors), whichever test makes the device first.
+  gpu::enable_validation(true);
   return true;
 }();
 

@@ -3,11 +3,6 @@
 // the event filter (Ctrl+C puts the selected names on the X clipboard, where xclip reads them;
 // the arrow moves the selection), and a close request on the main window ends the loop.
 
-#include <X11/Xlib.h>
-#undef None
-#undef Status
-#undef Bool
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,6 +17,9 @@
 #include "vantor/testing/xvfb.h"
 #include "vantor/ui/runtime.h"
 #include "vantor/ui/sdl.h"
+
+// Last: X11's macros (None, Status, Always, ...) would clash with names in the headers above.
+#include <X11/Xlib.h>
 
 namespace vantor::app {
 namespace {
@@ -81,7 +79,7 @@ TEST(ShellUnderXvfb, SplashShowsTheMainWindowAndShortcutsReachTheClipboard) {
 
   app->state.controller.send(Message{Message::Splash{SplashMessage{SplashMessage::Finished{}}}});
   ASSERT_TRUE(pump_until([&] { return viewable(server.display(), main_window); }));
-  EXPECT_FALSE(runtime.has_window(app->splash.id));
+  EXPECT_TRUE(pump_until([&] { return !runtime.has_window(app->splash.id); })) << "the splash closed";
 
   app->state.controller.send(Message{Message::FilesSelected{{index}}});
   ASSERT_TRUE(pump_until([&] { return app->state.loading; }));
