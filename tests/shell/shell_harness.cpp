@@ -6,6 +6,7 @@
 #include <thread>
 #include <variant>
 
+#include "app_description.h"
 #include "fake_game.h"
 #include "fake_members.h"
 #include "vantor/app/settings.h"
@@ -95,17 +96,7 @@ struct Recorder final : ui::ScrollableOperable, ui::Focusable, ui::TextInputOper
 
 AppState program_state(std::shared_ptr<AssetManager> manager) {
   (void)CONFIG_HOME_SET;
-  AppState state;
-  state.file_filters = {FileFilter{"Duskreaver 4 Csv Files (*.csv)", {"csv"}}};
-  state.columns = {Column{"Name", std::nullopt, 350, SORT_STATE_NONE}, Column{"Type", std::nullopt, 115, SORT_STATE_NONE},
-                   Column{"Status", std::nullopt, 150, SORT_STATE_NONE},
-                   Column{"Info", ui::Color{0.75f, 0.75f, 0.75f, 1.0f}, 250, SORT_STATE_NONE}};
-  state.name = "talvex";
-  state.maker = "Marrowgate";
-  state.version = "1.1.0";
-  state.description = "Duskreaver 4 Asset Extractor";
-  state.website = "https://example.org/marrowgate";
-  state.donate_link = "https://example.org/marrowgate/donate";
+  AppState state = duskreaver::describe_application();
   state.asset_manager = std::move(manager);
   return state;
 }

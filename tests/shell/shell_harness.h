@@ -30,7 +30,7 @@
 namespace vantor::app::testing {
 
 // The application state as the program's entry describes it ("talvex", the csv filter, the four
-// columns), over `manager`.
+// columns), over `manager` instead of a new game asset manager.
 AppState program_state(std::shared_ptr<AssetManager> manager);
 
 // A short name of a message, its nested variants joined by dots ("MainWindow.Search.Submit").

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vantor/app/asset_manager_task.h"
+#include "vantor/app/components/preview.h"
 #include "vantor/app/icon.h"
 #include "vantor/app/save_settings.h"
 #include "vantor/app/theme.h"

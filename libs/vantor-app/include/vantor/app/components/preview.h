@@ -27,6 +27,8 @@ namespace vantor::app {
 
 // Height of one asset-table row in pixels.
 inline constexpr float ROW_HEIGHT = 28.0f;
+// The most rows the table materialises at once.
+inline constexpr std::uint64_t VISIBLE_ROWS = 50;
 // The narrowest a column is drawn, and the floor at the end of a column resize.
 inline constexpr float MIN_COLUMN_WIDTH = 50.0f;
 // Room between two header cells.
