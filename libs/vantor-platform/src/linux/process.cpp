@@ -101,8 +101,9 @@ void reap_in_background(pid_t pid) {
 }
 
 ChildRegistry& ChildRegistry::dialogs() {
-  static ChildRegistry registry;
-  return registry;
+  // Never destroyed: detached dialog threads may still wait on it while the program exits.
+  static ChildRegistry* const registry = new ChildRegistry;
+  return *registry;
 }
 
 Result<Spawned> ChildRegistry::spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
