@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "vantor/app/components/asset_list_view.h"
+#include "vantor/app/components/asset_preview_view.h"
+#include "vantor/app/components/settings_view.h"
 #include "vantor/app/theme.h"
 #include "vantor/app/widgets/animated_border.h"
 #include "vantor/core/unicode.h"
@@ -188,14 +190,10 @@ E about_panel() {
                .center());
 }
 
-// The settings panel's place: an empty space until the panel is built.
-E settings_panel(const MainWindow&, const AppState&) {
-  return E(ui::space<Message>(Length::fill(), Length::fill()));
-}
+E settings_panel(const MainWindow& window, const AppState& state) { return settings_view(window.settings_page, state); }
 
-// The preview panel's place: an empty space until the panel is built.
-E preview_panel(const PreviewState&, const AppState&, bool /*embedded*/) {
-  return E(ui::space<Message>(Length::fill(), Length::fill()));
+E preview_panel(const PreviewState& preview, const AppState& state, bool embedded) {
+  return asset_preview_view(preview, state.settings.preview_overlay, state.preview_request.raw, embedded);
 }
 
 }  // namespace
