@@ -209,7 +209,8 @@ struct PanelProbe {
   }
   // A new view after the test changed the state.
   void refresh() {
-    backend.push(window, ui::Event(ui::window::Event(ui::window::Focused{})));
+    static const ui::Event focused = window_event(ui::window::Focused{});
+    backend.push(window, focused);
     runtime->run_until_idle();
     received.clear();
   }
@@ -297,7 +298,7 @@ TEST_F(PreviewPanel, ModeButtonsFollowTheRawBytes) {
   EXPECT_TRUE(is_preview<PreviewMessage::ShowText>(probe.click(probe.mode_button(1).bounds())));
   EXPECT_TRUE(is_preview<PreviewMessage::ShowBinary>(probe.click(probe.mode_button(2).bounds())));
   // The selected mode's button has the panel grey behind it, the others none (pointer away).
-  probe.backend.push(probe.window, ui::Event(ui::mouse::Event(ui::mouse::CursorMoved{{300, 100}})));
+  probe.backend.push(probe.window, move_to({300, 100}));
   probe.refresh();
   auto inside = [&](std::size_t i) {
     ui::Rectangle b = probe.mode_button(i).bounds();

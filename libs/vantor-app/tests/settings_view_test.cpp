@@ -137,7 +137,8 @@ TEST(SettingsCallbacks, EachSavesACopyWithItsOneFieldChanged) {
 }
 
 TEST(SettingsCallbacks, InputsAndTheReadOnlyField) {
-  auto* input = settings_part<SettingsMessage::CustomScaleInput>(custom_scale_on_input("2.5e"));
+  const Message typed = custom_scale_on_input("2.5e");
+  auto* input = settings_part<SettingsMessage::CustomScaleInput>(typed);
   ASSERT_TRUE(input);
   EXPECT_EQ(input->text, "2.5e");
   EXPECT_TRUE(std::holds_alternative<Message::Noop>(ignore_text_input("/somewhere/else").payload));
@@ -242,7 +243,8 @@ struct SettingsProbe {
     refresh();
   }
   void refresh() {
-    backend.push(window, ui::Event(ui::window::Event(ui::window::Focused{})));
+    static const ui::Event focused = window_event(ui::window::Focused{});
+    backend.push(window, focused);
     runtime->run_until_idle();
     received.clear();
   }
