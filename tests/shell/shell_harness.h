@@ -33,6 +33,13 @@ namespace vantor::app::testing {
 // columns), over `manager` instead of a new game asset manager.
 AppState program_state(std::shared_ptr<AssetManager> manager);
 
+// Messages of the main window, by vocabulary, and a window event.
+inline Message main_msg(MainWindowMessage m) { return main_window_message(std::move(m)); }
+inline Message settings_msg(SettingsMessage m) { return main_msg({MainWindowMessage::Settings{std::move(m)}}); }
+inline Message header_msg(HeaderMessage m) { return main_msg({MainWindowMessage::Header{std::move(m)}}); }
+inline Message search_msg(SearchMessage m) { return main_msg({MainWindowMessage::Search{std::move(m)}}); }
+inline Message event_msg(ui::WindowId window, ui::Event event) { return Message{Message::Event{std::move(event), window}}; }
+
 // A short name of a message, its nested variants joined by dots ("MainWindow.Search.Submit").
 std::string describe(const Message& message);
 

@@ -23,10 +23,11 @@ using testing::Harness;
 using testing::ScriptedManager;
 using Names = std::vector<std::string>;
 
-Message main_msg(MainWindowMessage m) { return main_window_message(std::move(m)); }
-Message settings_msg(SettingsMessage m) { return main_msg({MainWindowMessage::Settings{std::move(m)}}); }
-Message header_msg(HeaderMessage m) { return main_msg({MainWindowMessage::Header{std::move(m)}}); }
-Message event_msg(ui::WindowId window, ui::Event event) { return Message{Message::Event{std::move(event), window}}; }
+using testing::event_msg;
+using testing::header_msg;
+using testing::main_msg;
+using testing::settings_msg;
+
 ui::Event dropped(fs::path path) { return ui::window::Event(ui::window::FileDropped{std::move(path)}); }
 
 

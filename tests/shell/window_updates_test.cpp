@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 using testing::Harness;
 using Names = std::vector<std::string>;
 
-Message main_msg(MainWindowMessage m) { return main_window_message(std::move(m)); }
-Message settings_msg(SettingsMessage m) { return main_msg({MainWindowMessage::Settings{std::move(m)}}); }
-Message search_msg(SearchMessage m) { return main_msg({MainWindowMessage::Search{std::move(m)}}); }
-Message event_msg(ui::WindowId window, ui::Event event) { return Message{Message::Event{std::move(event), window}}; }
+using testing::event_msg;
+using testing::main_msg;
+using testing::search_msg;
+using testing::settings_msg;
 
 ui::Event key(const std::string& character, ui::Modifiers modifiers = {}) {
   ui::keyboard::KeyPressed pressed;
