@@ -25,6 +25,7 @@
 #include <vantor/threads/thread_pool.h>
 #include <vantor/ui/ui.h>
 
+#include "app_description.h"
 #include "asset.h"
 #include "asset_list.h"
 #include "asset_map.h"
@@ -92,21 +93,13 @@ struct Fixture {
 
   Fixture() {
     threads::init_thread_pool();
-    app::AppState state;
-    state.name = "talvex";
-    state.maker = "Marrowgate";
-    state.version = "1.1.0";
-    state.columns = {{"Name", std::nullopt, 350, app::SORT_STATE_NONE},
-                     {"Type", std::nullopt, 115, app::SORT_STATE_NONE},
-                     {"Status", std::nullopt, 150, app::SORT_STATE_NONE},
-                     {"Info", app::GREY_0_75, 250, app::SORT_STATE_NONE}};
+    app::AppState state = duskreaver::describe_application();
     state.asset_manager = million_assets(ASSETS);
     if (state.asset_manager->shown_count() != ASSETS) std::abort();
     state.first_row = FIRST_ROW;
     state.end_row = FIRST_ROW + app::VISIBLE_ROWS;
     state.selection = {FIRST_ROW + 3, FIRST_ROW + 4};
     app = std::make_unique<app::App>(std::move(state), ui::WindowId::unique(), ui::WindowId::unique());
-    app->main_window.search_text = "";
     root = app::view(*app, app->main_window.id);
     tree = ui::Tree::make(root.widget());
     layout = root.widget().layout(tree, text, ui::Limits{{0, 0}, WINDOW});
