@@ -1,0 +1,327 @@
+// The program itself on an Xvfb server the test starts, driven as a user would (xdotool), with a
+// temporary HOME, a settings file naming an export folder, and a fake `zenity` first on PATH
+// that answers the file dialog with a fixture install:
+//
+// the undecorated 865 x 570 splash gives way to the main window after about 3.1 s; "Load File"
+// loads the fixture and the count text shows its assets; typing a search narrows the list; a
+// right click on a row opens the popup and its "Export" entry writes that asset's files; E with a
+// shift-selected range exports the range; closing the main window ends the program with status 0.
+//
+// Texts are checked against the same view drawn headless from the same state: the toolkit draws
+// on the CPU with its own fonts, so a region of the real window matches the headless frame. A
+// screenshot of every step stays in the test's output folder.
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app_description.h"
+#include "duskreaver.h"
+#include "export_fixture.h"
+#include "fake_game.h"
+#include "vantor/app/app_state.h"
+#include "vantor/app/components/preview.h"
+#include "vantor/app/settings.h"
+#include "vantor/app/theme.h"
+#include "vantor/app/view.h"
+#include "vantor/testing/environment.h"
+#include "vantor/testing/fake_program.h"
+#include "vantor/testing/test_output.h"
+#include "vantor/testing/x_session.h"
+#include "vantor/testing/xvfb.h"
+#include "vantor/threads/thread_pool.h"
+#include "vantor/ui/headless.h"
+#include "vantor/ui/ui.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantor::testing::XWindow;
+namespace fs = std::filesystem;
+namespace app = vantor::app;
+namespace ui = vantor::ui;
+
+constexpr const char* TITLE = "Talvex v1.1.0";
+constexpr int ASSETS = 8;
+const char* const NAMES[ASSETS] = {"textures/hero_arm", "textures/hero_body", "textures/hero_head",
+                                   "textures/rock_01",  "textures/rock_02",   "textures/sky",
+                                   "textures/tree_bark", "textures/water"};
+
+// The install: eight 8 x 8 RGBA images in one index; the path of that index.
+fs::path write_install(const fs::path& folder) {
+  using namespace duskreaver::testing;
+  FakeIndex index;
+  for (int i = 0; i < ASSETS; ++i)
+    index.assets.push_back(rgba_image_asset(static_cast<std::uint32_t>(i + 1), NAMES[i], 8, static_cast<std::uint8_t>(i)));
+  FakeGame game;
+  game.indices = {index};
+  WrittenGame written = write_fake_game(folder, game);
+  return written.indices.empty() ? fs::path() : written.indices.front();
+}
+
+// The main window drawn headless from `state` (the search text and the row window set by
+// `setup`): its frame and layout.
+struct Expected {
+  ui::HeadlessBackend backend;
+  std::unique_ptr<app::App> app;
+  std::unique_ptr<ui::Runtime<app::Message>> runtime;
+  ui::WindowId main;
+
+  Expected(app::AppState state, const std::function<void(app::App&)>& setup) {
+    ui::Program<app::Message> p;
+    p.boot = [&, state = std::move(state)]() mutable {
+      ui::WindowSettings s;
+      s.size = {980, 625};
+      auto [id, open] = ui::window_action::open<app::Message>(s);
+      main = id;
+      app = std::make_unique<app::App>(std::move(state), id, ui::WindowId::unique());
+      setup(*app);
+      return std::move(open);
+    };
+    p.update = [](app::Message) { return ui::Task<app::Message>::none(); };
+    p.view = [this](ui::WindowId id) { return app::view(*app, id); };
+    p.theme = [](ui::WindowId) { return app::VANTOR_THEME; };
+    runtime = std::make_unique<ui::Runtime<app::Message>>(backend, std::move(p));
+    EXPECT_TRUE(runtime->start().has_value());
+    runtime->run_until_idle();
+  }
+  ui::Layout root() const { return ui::Layout(*runtime->layout(main)); }
+  // The count text right of the search buttons.
+  ui::Rectangle count_text() const {
+    ui::Layout row = root().child(0).child(1).child(0);
+    return row.child(row.child_count() - 1).bounds();
+  }
+  // The table's body (rows area).
+  ui::Rectangle body() const { return root().child(0).child(2).child(0).child(0).child(1).bounds(); }
+  // Row `r` of the table body (at the top of the table).
+  ui::Rectangle row(std::size_t r) const {
+    return root().child(0).child(2).child(0).child(0).child(1).child(0).child(0).child(0).child(r + 1).bounds();
+  }
+  ui::Rectangle footer_button(std::size_t i) const { return root().child(0).child(3).child(0).child(i).bounds(); }
+};
+
+// How many pixels of `region` (window coordinates) differ between the window on the screen
+// and the headless frame by more than `tolerance` in a channel.
+int differing_pixels(vantor::testing::XClient& x, const XWindow& w, const ui::Renderer& frame, ui::Rectangle region,
+                     int tolerance = 8) {
+  int left = static_cast<int>(region.x), top = static_cast<int>(region.y);
+  int width = static_cast<int>(region.width), height = static_cast<int>(region.height);
+  auto screen = x.capture(w.x + left, w.y + top, width, height);
+  if (screen.size() != static_cast<std::size_t>(width * height)) return width * height;
+  int differing = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      auto s = screen[static_cast<std::size_t>(row * width + col)];
+      auto f = frame.pixel(left + col, top + row);
+      if (std::abs(s.r - f.r) > tolerance || std::abs(s.g - f.g) > tolerance || std::abs(s.b - f.b) > tolerance)
+        ++differing;
+    }
+  }
+  return differing;
+}
+
+// Polls `done` every 20 ms for up to `timeout`.
+template <class F>
+bool eventually(F done, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return done();
+}
+
+// The files below `folder`, relative, sorted.
+std::vector<std::string> files_below(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), folder).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// xdotool's arguments that move the pointer to (x, y) on the screen.
+std::vector<std::string> move_to(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
+
+// A click of `button` at a point of the screen, with `modifier` held when given.
+bool click(const std::string& display, int x, int y, const std::string& button = "1",
+           const std::string& modifier = "") {
+  std::vector<std::string> args;
+  if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
+  args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", button});
+  if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
+  return vantor::testing::xdotool(display, args);
+}
+
+// The state the program's entry describes, over `manager` with its first rows built.
+app::AppState described(std::shared_ptr<app::AssetManager> manager) {
+  app::AppState s = duskreaver::describe_application();
+  s.first_row = 0;
+  s.end_row = std::min<std::uint64_t>(manager->shown_count(), app::VISIBLE_ROWS);
+  s.asset_manager = std::move(manager);
+  return s;
+}
+
+// Whether an exported PNG file's path holds `name` and ImageMagick reads it as an 8 x 8 image.
+bool exported_png(const fs::path& folder, const std::string& name) {
+  for (const auto& f : files_below(folder)) {
+    if (f.find(name) == std::string::npos || !f.ends_with(".png")) continue;
+    auto r = vantor::testing::run_command({"identify", "-format", "%m %w %h", (folder / f).string()});
+    if (r.status == 0 && r.output == "PNG 8 8") return true;
+  }
+  return false;
+}
+
+TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
+  vantor::testing::Xvfb server(1280, 1024);
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  const std::string& display = server.display();
+  const fs::path out = vantor::testing::test_output_dir();
+  const fs::path home = out / "home";
+  const fs::path exports = out / "exported";
+  const fs::path index = write_install(out / "game");
+  ASSERT_FALSE(index.empty());
+  // The settings file names the export folder; the rest are the defaults.
+  app::Settings settings;
+  settings.output_directory = exports.string();
+  ASSERT_TRUE(
+      app::save_settings_file(app::settings_file_path(app::config_dir_under(home / ".config"), "talvex"), settings));
+
+  vantor::testing::EnvGuard env;
+  vantor::testing::FakeProgram zenity(out, "zenity", env);
+  zenity.answer(index.string() + "\n");
+  auto shot = [&](const std::string& name) {
+    EXPECT_TRUE(vantor::testing::screenshot(display, (out / name).string())) << name;
+  };
+
+  const auto started = std::chrono::steady_clock::now();
+  vantor::testing::ChildProcess talvex({TALVEX_PATH}, {{"DISPLAY", display},
+                                                       {"HOME", home.string()},
+                                                       {"XDG_CONFIG_HOME", ""},
+                                                       {"SDL_VIDEODRIVER", "x11"}});
+  ASSERT_TRUE(talvex.running());
+  vantor::testing::XClient x(display);
+  ASSERT_TRUE(x.connected());
+
+  // The splash: 865 x 570, centred, no title bar, no taskbar button.
+  auto splash = x.wait_for_window(TITLE, 20s);
+  ASSERT_TRUE(splash) << "no splash window";
+  const auto splash_seen = std::chrono::steady_clock::now();
+  EXPECT_EQ(splash->width, 865);
+  EXPECT_EQ(splash->height, 570);
+  EXPECT_EQ(splash->x, (1280 - 865) / 2);
+  EXPECT_EQ(splash->y, (1024 - 570) / 2);
+  EXPECT_TRUE(x.undecorated(splash->id));
+  EXPECT_TRUE(x.skips_taskbar(splash->id));
+  std::this_thread::sleep_for(500ms);
+  shot("01-splash.png");
+
+  // After about 3.1 s the main window replaces it.
+  std::optional<XWindow> main;
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto shown = x.shown_windows(TITLE);
+        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
+        return main.has_value();
+      },
+      20s))
+      << "no main window";
+  const auto main_seen = std::chrono::steady_clock::now();
+  const double splash_seconds = std::chrono::duration<double>(main_seen - splash_seen).count();
+  EXPECT_GE(splash_seconds, 2.8);
+  EXPECT_LE(splash_seconds, 8.0);
+  EXPECT_EQ(main->height, 625);
+  EXPECT_FALSE(x.undecorated(main->id));
+  EXPECT_FALSE(x.skips_taskbar(main->id));
+  RecordProperty("splash_seconds", fmt::format("{:.2f}", splash_seconds));
+  RecordProperty("start_to_main_seconds",
+                 fmt::format("{:.2f}", std::chrono::duration<double>(main_seen - started).count()));
+  std::this_thread::sleep_for(300ms);
+  shot("02-main-window.png");
+
+  // What the window should show, drawn headless from the same install.
+  vantor::threads::init_thread_pool();
+  auto loaded_manager = std::make_shared<duskreaver::GameAssetManager>();
+  ASSERT_EQ(loaded_manager->load_files(settings, {index}), std::nullopt);
+  ASSERT_EQ(loaded_manager->total_count(), static_cast<std::uint64_t>(ASSETS));
+  Expected loaded(described(loaded_manager), [](app::App&) {});
+  auto searched_manager = std::make_shared<duskreaver::GameAssetManager>();
+  ASSERT_EQ(searched_manager->load_files(settings, {index}), std::nullopt);
+  searched_manager->apply_search(app::parse_search_query("hero"));
+  ASSERT_EQ(searched_manager->shown_count(), 3u);
+  Expected searched(described(searched_manager), [](app::App& a) { a.main_window.search_text = "hero"; });
+  auto screen_at = [&](ui::Rectangle r) {
+    return std::pair{main->x + static_cast<int>(r.center().x), main->y + static_cast<int>(r.center().y)};
+  };
+  auto matches = [&](const Expected& e, ui::Rectangle region) {
+    return differing_pixels(x, *main, *e.runtime->frame(e.main), region) == 0;
+  };
+
+  // "Load File": the fake dialog answers the fixture; the count text and the rows show it.
+  auto [load_x, load_y] = screen_at(loaded.footer_button(0));
+  ASSERT_TRUE(click(display, load_x, load_y));
+  EXPECT_FALSE(zenity.arguments(10s).empty());
+  // Park the pointer where it highlights nothing.
+  ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
+  EXPECT_TRUE(eventually([&] { return matches(loaded, loaded.count_text()); }, 15s)) << "count text after the load";
+  EXPECT_TRUE(eventually([&] { return matches(loaded, loaded.body()); }, 5s)) << "rows after the load";
+  shot("03-loaded.png");
+
+  // Typing a search narrows the list at once.
+  ui::Rectangle box = loaded.root().child(0).child(1).child(0).child(0).bounds();
+  auto [box_x, box_y] = screen_at(box);
+  ASSERT_TRUE(click(display, box_x, box_y));
+  ASSERT_TRUE(vantor::testing::xdotool(display, {"type", "--delay", "50", "hero"}));
+  ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
+  EXPECT_TRUE(eventually([&] { return matches(searched, searched.count_text()); }, 10s)) << "count text of the search";
+  EXPECT_TRUE(eventually([&] { return matches(searched, searched.body()); }, 5s)) << "rows of the search";
+  shot("04-searched.png");
+
+  // A right click on the second row opens the popup; its "Export" entry writes the asset.
+  auto [row_x, row_y] = screen_at(searched.row(1));
+  ASSERT_TRUE(click(display, row_x, row_y, "3"));
+  auto popup = x.wait_for_window("popup menu 0", 10s);
+  ASSERT_TRUE(popup) << "no popup menu";
+  EXPECT_EQ(popup->x, row_x);
+  shot("05-popup.png");
+  ASSERT_TRUE(click(display, popup->x + 30, popup->y + 17));
+  EXPECT_TRUE(x.wait_until_gone("popup menu 0", 5s));
+  EXPECT_TRUE(eventually([&] { return exported_png(exports, "hero_body"); }, 20s)) << "the row's export";
+  EXPECT_FALSE(exported_png(exports, "hero_arm"));
+  shot("06-exported-one.png");
+
+  // Click the first row, shift-click the third, press E: the three are exported. (Without a
+  // window manager SDL hands the keyboard focus to every window it shows, the popup's too, and
+  // none takes it back when the popup goes; a window manager's click-to-focus would: do its part.)
+  x.focus(main->id);
+  auto [first_x, first_y] = screen_at(searched.row(0));
+  auto [third_x, third_y] = screen_at(searched.row(2));
+  ASSERT_TRUE(click(display, first_x, first_y));
+  std::this_thread::sleep_for(600ms);  // not a double click
+  ASSERT_TRUE(click(display, third_x, third_y, "1", "shift"));
+  ASSERT_TRUE(vantor::testing::xdotool(display, {"key", "e"}));
+  EXPECT_TRUE(eventually(
+      [&] {
+        return exported_png(exports, "hero_arm") && exported_png(exports, "hero_head");
+      },
+      20s))
+      << "the range's export";
+  EXPECT_FALSE(exported_png(exports, "rock_01"));
+  shot("07-exported-range.png");
+  RecordProperty("exported_files", fmt::format("{}", fmt::join(files_below(exports), ", ")));
+
+  // Closing the main window ends the program with status 0.
+  vantor::testing::send_close_request(display, main->id);
+  EXPECT_EQ(talvex.wait(15s), std::optional<int>(0));
+}
+
+}  // namespace
