@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,6 +26,7 @@
 
 #include "app_description.h"
 #include "asset.h"
+#include "bench_model.h"
 #include "asset_list.h"
 #include "asset_map.h"
 #include "duskreaver.h"
@@ -152,13 +152,7 @@ void BM_MainWindowViewOnly(benchmark::State& state) {
 
 // The reference: copying one frame's pixels.
 void BM_FrameCopy(benchmark::State& state) {
-  std::vector<unsigned char> a(static_cast<std::size_t>(WINDOW.width * WINDOW.height * 4), 1), b(a.size());
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
+  vantor::bench::run_memcpy(state, static_cast<std::size_t>(WINDOW.width * WINDOW.height * 4));
 }
 
 BENCHMARK(BM_MainWindowFrame)->Unit(benchmark::kMillisecond);
