@@ -1,11 +1,13 @@
 // The program itself on an Xvfb server the test starts, driven as a user would (xdotool), with a
-// temporary HOME, a settings file naming an export folder, and a fake `zenity` first on PATH
-// that answers the file dialog with a fixture install:
+// temporary HOME holding a settings file that names an export folder, and a fake `zenity` first
+// on PATH that answers the file dialog with a fixture install and then the folder picker:
 //
 // the undecorated 865 x 570 splash gives way to the main window after about 3.1 s; "Load File"
-// loads the fixture and the count text shows its assets; typing a search narrows the list; a
-// right click on a row opens the popup and its "Export" entry writes that asset's files; E with a
-// shift-selected range exports the range; closing the main window ends the program with status 0.
+// loads the fixture and the count text shows its assets; typing a search narrows the list; the
+// settings panel's "Browse" picks another export folder (the picker starts in the one the
+// settings file named); a right click on a row opens the popup and its "Export" entry writes that
+// asset's files there; E with a shift-selected range exports the range; closing the main window
+// ends the program with status 0.
 //
 // Texts are checked against the same view drawn headless from the same state: the toolkit draws
 // on the CPU with its own fonts, so a region of the real window matches the headless frame. A
@@ -187,14 +189,16 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   const std::string& display = server.display();
   const fs::path out = vantor::testing::test_output_dir();
   const fs::path home = out / "home";
+  const fs::path first_folder = out / "exported-first";
   const fs::path exports = out / "exported";
   const fs::path index = write_install(out / "game");
   ASSERT_FALSE(index.empty());
   // The settings file names the export folder; the rest are the defaults.
   app::Settings settings;
-  settings.output_directory = exports.string();
-  ASSERT_TRUE(
-      app::save_settings_file(app::settings_file_path(app::config_dir_under(home / ".config"), "talvex"), settings));
+  settings.output_directory = first_folder.string();
+  fs::create_directories(first_folder);
+  const fs::path settings_file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
+  ASSERT_TRUE(app::save_settings_file(settings_file, settings));
 
   vantor::testing::EnvGuard env;
   vantor::testing::FakeProgram zenity(out, "zenity", env);
@@ -286,18 +290,51 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   EXPECT_TRUE(eventually([&] { return matches(searched, searched.body()); }, 5s)) << "rows of the search";
   shot("04-searched.png");
 
+  // Settings, "Browse": the picker starts in the folder of the settings file and its answer
+  // becomes the export folder, saved at once.
+  Expected settings_open(described(loaded_manager), [](app::App& a) { a.main_window.settings_open = true; });
+  ui::Layout toggles = loaded.root().child(0).child(0).child(0).child(0).child(2).child(0);
+  auto [settings_x, settings_y] = screen_at(toggles.child(2).bounds());
+  ASSERT_TRUE(click(display, settings_x, settings_y));
+  std::this_thread::sleep_for(300ms);
+  shot("05-settings.png");
+  // The settings panel: tabs, then the page's scrollable column; its folder row holds the folder
+  // text, "Browse" and "Open".
+  ui::Layout page = settings_open.root().child(0).child(1).child(1).child(0).child(0);
+  std::optional<ui::Rectangle> browse;
+  for (std::size_t i = 0; i < page.child_count(); ++i)
+    if (page.child(i).child_count() == 3 && page.child(i).child(0).bounds().width == 475)
+      browse = page.child(i).child(1).bounds();
+  ASSERT_TRUE(browse) << "no folder row in the settings panel";
+  zenity.answer(exports.string() + "\n");
+  auto [browse_x, browse_y] = screen_at(*browse);
+  ASSERT_TRUE(click(display, browse_x, browse_y));
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto saved = app::read_settings_file(settings_file);
+        return saved && saved->output_directory == exports.string();
+      },
+      10s))
+      << "the picked folder saved";
+  auto picker = zenity.arguments();
+  EXPECT_NE(std::find(picker.begin(), picker.end(), "--directory"), picker.end());
+  EXPECT_NE(std::find(picker.begin(), picker.end(), "--filename=" + first_folder.string() + "/"), picker.end());
+  ASSERT_TRUE(click(display, settings_x, settings_y));
+  ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
+  EXPECT_TRUE(eventually([&] { return matches(searched, searched.body()); }, 5s)) << "the table again";
+
   // A right click on the second row opens the popup; its "Export" entry writes the asset.
   auto [row_x, row_y] = screen_at(searched.row(1));
   ASSERT_TRUE(click(display, row_x, row_y, "3"));
   auto popup = x.wait_for_window("popup menu 0", 10s);
   ASSERT_TRUE(popup) << "no popup menu";
   EXPECT_EQ(popup->x, row_x);
-  shot("05-popup.png");
+  shot("06-popup.png");
   ASSERT_TRUE(click(display, popup->x + 30, popup->y + 17));
   EXPECT_TRUE(x.wait_until_gone("popup menu 0", 5s));
   EXPECT_TRUE(eventually([&] { return exported_png(exports, "hero_body"); }, 20s)) << "the row's export";
   EXPECT_FALSE(exported_png(exports, "hero_arm"));
-  shot("06-exported-one.png");
+  shot("07-exported-one.png");
 
   // Click the first row, shift-click the third, press E: the three are exported. (Without a
   // window manager SDL hands the keyboard focus to every window it shows, the popup's too, and
@@ -316,8 +353,9 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
       20s))
       << "the range's export";
   EXPECT_FALSE(exported_png(exports, "rock_01"));
-  shot("07-exported-range.png");
+  shot("08-exported-range.png");
   RecordProperty("exported_files", fmt::format("{}", fmt::join(files_below(exports), ", ")));
+  EXPECT_TRUE(files_below(first_folder).empty());
 
   // Closing the main window ends the program with status 0.
   vantor::testing::send_close_request(display, main->id);
