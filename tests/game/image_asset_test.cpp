@@ -174,11 +174,13 @@ TEST(ImageAsset, DamagedImagesFailWithTheirCause) {
 }
 
 TEST(ImageAsset, Format118IsAcceptedAnd119IsNot) {
-  const auto ok = parse(testing::image_header({118, 2, 2, 1}), {{0, testing::image_mip(2, 6, 0)}});
-  // 118 has no pixel size in the image record: the frame has no room for a row.
-  if (!ok) {
-    EXPECT_NE(ok.error().kind, ReaderErrorKind::Image) << ok.error().message();
-  }
+  // V408 (118) takes 24 bits a pixel: a 2 x 2 image has rows of 6 bytes.
+  const auto ok = parse(testing::image_header({118, 2, 2, 1}), {{0, testing::image_mip(2, 6, 7)}});
+  ASSERT_TRUE(ok.has_value()) << ok.error().message();
+  EXPECT_EQ(ok->width, 2u);
+  ASSERT_EQ(ok->frames.size(), 1u);
+  ASSERT_EQ(ok->frames[0].size(), 12u);
+  EXPECT_EQ(ok->frames[0][6 + 5], testing::image_mip_byte(1, 5, 7));
   const auto bad = parse(testing::image_header({119, 2, 2, 1}), {{0, testing::image_mip(2, 6, 0)}});
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(bad.error().kind, ReaderErrorKind::Image);
