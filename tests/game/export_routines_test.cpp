@@ -93,6 +93,59 @@ TEST(AssetExporter, TargetFormatsFollowTheFileTypeTable) {
   }
 }
 
+// Every format up to 119 and the three of the image record's own, against the table of each
+// file type: the listed groups, every other format to the type's default.
+TEST(AssetExporter, TargetFormatsOfEveryFormatAndGroupEdge) {
+  using vantor::texture::ImageFileType;
+  struct Group {
+    std::uint32_t target;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;  // inclusive
+  };
+  struct Table {
+    ImageFileType type;
+    std::vector<Group> groups;
+    std::uint32_t otherwise;
+  };
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> srgb = {{29, 29}, {72, 72}, {75, 75}, {78, 78},
+                                                                     {91, 91}, {93, 93}, {99, 99}};
+  const Table tables[] = {
+      {ImageFileType::Png,
+       {{11, {{9, 14}, {33, 38}, {94, 96}}},
+        {29, srgb},
+        {56, {{53, 54}, {56, 59}}},
+        {61, {{60, 62}, {64, 64}, {79, 81}}},
+        {66, {{66, 66}}}},
+       28},
+      {ImageFileType::Tiff,
+       {{2, {{2, 2}, {6, 6}, {10, 10}, {16, 16}, {34, 34}, {94, 96}}},
+        {11, {{9, 9}, {11, 14}, {33, 33}, {35, 38}}},
+        {29, srgb},
+        {41, {{41, 41}, {54, 54}}},
+        {56, {{53, 53}, {56, 59}}},
+        {61, {{60, 62}, {64, 64}, {79, 81}}}},
+       28},
+      {ImageFileType::Tga, {{91, srgb}, {61, {{53, 54}, {56, 62}, {64, 64}, {66, 66}, {79, 81}}}}, 87},
+  };
+  std::vector<std::uint32_t> formats;
+  for (std::uint32_t f = 0; f < 120; ++f) formats.push_back(f);
+  for (std::uint32_t f : {1024u, 1025u, 1026u}) formats.push_back(f);
+  for (const Table& t : tables) {
+    for (std::uint32_t f : formats) {
+      std::uint32_t want = t.otherwise;
+      for (const Group& g : t.groups) {
+        for (const auto& [lo, hi] : g.ranges) {
+          if (f >= lo && f <= hi) want = g.target;
+        }
+      }
+      EXPECT_EQ(export_target_format(t.type, f), want) << static_cast<int>(t.type) << " " << f;
+    }
+  }
+  for (std::uint32_t f : formats) {
+    EXPECT_EQ(export_target_format(ImageFileType::Dds, f), f >= 1025 ? 28u : f) << f;
+    EXPECT_EQ(export_target_format(ImageFileType::Pvr, f), f) << f;
+  }
+}
+
 TEST(AssetExporter, ModelFoldersAndFilesFollowTheName) {
   const fs::path out = vantor::testing::test_output_dir() / "out";
   Settings s = settings_in(out);

@@ -36,12 +36,28 @@ TEST(ImageAsset, RowPitchFollowsTheFormatsBitsAndBlocks) {
                         Case{98, 9, 48}, Case{28, 10, 40}, Case{66, 9, 2}, Case{66, 8, 1},
                         Case{2, 3, 48}, Case{6, 2, 24}, Case{10, 1, 8}, Case{61, 5, 5},
                         Case{85, 3, 6}, Case{103, 3, 5}, Case{118, 2, 6}, Case{0, 100, 0},
-                        Case{2, 0xFFFFFFFFu, 0xFFFFFFFFull * 16}}) {
+                        Case{2, 0xFFFFFFFFu, 0xFFFFFFFFull * 16},
+                        // Each edge of the bits-per-pixel groups, at a width of 8.
+                        Case{1, 8, 128}, Case{4, 8, 128}, Case{5, 8, 96}, Case{8, 8, 96},
+                        Case{9, 8, 64}, Case{22, 8, 64}, Case{23, 8, 32}, Case{47, 8, 32},
+                        Case{48, 8, 16}, Case{59, 8, 16}, Case{60, 8, 8}, Case{65, 8, 8},
+                        Case{67, 8, 32}, Case{69, 8, 32}, Case{86, 8, 16}, Case{87, 8, 32},
+                        Case{93, 8, 32}, Case{100, 8, 32}, Case{101, 8, 32}, Case{102, 8, 64},
+                        Case{104, 8, 24}, Case{105, 8, 24}, Case{106, 8, 12}, Case{107, 8, 32},
+                        Case{108, 8, 64}, Case{109, 8, 64}, Case{110, 8, 12}, Case{111, 8, 8},
+                        Case{113, 8, 8}, Case{114, 8, 16}, Case{117, 8, 16}, Case{118, 8, 24},
+                        // Each edge of the block groups: 8-byte BC1 and BC4, 16-byte BC2, BC3,
+                        // BC5, BC6H and BC7.
+                        Case{70, 8, 16}, Case{72, 8, 16}, Case{73, 8, 32}, Case{78, 8, 32},
+                        Case{79, 8, 16}, Case{81, 8, 16}, Case{82, 8, 32}, Case{84, 8, 32},
+                        Case{94, 8, 32}, Case{99, 8, 32}}) {
     EXPECT_EQ(format_row_pitch(c.format, c.width), c.pitch) << c.format << " x " << c.width;
   }
   EXPECT_EQ(format_block_width(70), 4u);
   EXPECT_EQ(format_block_width(99), 4u);
   EXPECT_EQ(format_block_width(85), 1u);
+  for (std::uint32_t f : {69u, 85u, 93u, 100u}) EXPECT_EQ(format_block_width(f), 1u) << f;
+  for (std::uint32_t f : {70u, 84u, 94u}) EXPECT_EQ(format_block_width(f), 4u) << f;
 }
 
 struct ReadCase {
