@@ -7,8 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <new>
-#include <stdexcept>
+#include <exception>
 #include <system_error>
 
 #include <vantor/app/message.h>
@@ -279,9 +278,8 @@ std::optional<std::string> GameAssetManager::load_files(vantor::app::Settings se
     const auto assets = tables_.assets->read();
     AssetList list = AssetList::build(*assets, settings.load_settings);
     *tables_.ids->write() = std::move(list);
-  } catch (const std::bad_alloc&) {
-    return std::string(RESOURCE_FILE_ERROR);
-  } catch (const std::length_error&) {
+  } catch (const std::exception&) {
+    // Out of memory, or a system failure below the readers: the load fails with its text.
     return std::string(RESOURCE_FILE_ERROR);
   }
   return std::nullopt;

@@ -1,7 +1,6 @@
 #include "export_job.h"
 
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 #include "animation_asset.h"
 #include "export_routines.h"
@@ -61,9 +60,9 @@ void export_asset(const ExportContext& context, ExportProgress& progress, AssetI
   bool exported = false;
   try {
     exported = export_asset_files(*asset, context).has_value();
-  } catch (const std::bad_alloc&) {
-    exported = false;  // too big for this machine: this asset fails, the export goes on
-  } catch (const std::length_error&) {
+  } catch (const std::exception&) {
+    // Too big for this machine, or a folder the system would not read: this asset fails, the
+    // export goes on and still ends with its final report.
     exported = false;
   }
   asset->set_status(exported ? AssetStatus::Exported : AssetStatus::Error);

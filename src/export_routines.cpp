@@ -131,9 +131,10 @@ ReaderResult<void> write_staged(const fs::path& folder,
     }
   } cleanup{staging};
   if (auto written = write(staging); !written) return fail(wrap(std::move(written.error())));
-  for (const fs::directory_entry& file : fs::directory_iterator(staging, ec)) {
-    const fs::path target = folder / file.path().filename();
-    fs::rename(file.path(), target, ec);
+  // Every step reports through `ec`: a folder that cannot be read fails this asset, never throws.
+  for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path target = folder / it->path().filename();
+    fs::rename(it->path(), target, ec);
     if (ec) return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ec.value(), target.string()}));
   }
   if (ec) return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ec.value(), staging.string()}));

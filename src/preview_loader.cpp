@@ -3,8 +3,7 @@
 #include <vantor/model/file_name_sanitizer.h>
 #include <vantor/threads/parallel.h>
 
-#include <new>
-#include <stdexcept>
+#include <exception>
 
 #include "image_asset.h"
 #include "material_asset.h"
@@ -118,9 +117,9 @@ AssetPreview load_asset_preview(const Asset& asset, bool raw, const ExportContex
       case AssetKind::Animation: return AssetPreview::NotSupported{};
       case AssetKind::RawFile: break;
     }
-  } catch (const std::bad_alloc&) {
-    // An asset too big for this machine's memory fails like a damaged one.
-  } catch (const std::length_error&) {
+  } catch (const std::exception&) {
+    // An asset too big for this machine's memory, or a system failure while reading it, fails
+    // like a damaged one: the request is still answered.
   }
   return AssetPreview::Failed{};
 }
