@@ -30,7 +30,7 @@ Image make_image(bool noisy) {
   image.height = SIDE;
   image.mipmaps = 1;
   image.frames.emplace_back(std::size_t{SIDE} * SIDE * 4);
-  std::vector<std::uint8_t>& px = image.frames[0];
+  std::uint8_t* px = image.frames[0].data();  // every byte is written below
   std::mt19937 rng(1234);
   std::uniform_int_distribution<int> grain(-40, 40);
   for (std::uint32_t y = 0; y < SIDE; ++y) {

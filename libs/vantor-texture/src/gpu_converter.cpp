@@ -117,6 +117,15 @@ gpu::OptionsUniform converter_options(const ConvertOptions& options, GpuTextureF
 }
 
 TextureResult<std::vector<std::uint8_t>> GpuConverter::convert(std::span<const std::uint8_t> data) const {
+  return convert_into<std::vector<std::uint8_t>>(data);
+}
+
+TextureResult<ImageFrame> GpuConverter::convert_frame(std::span<const std::uint8_t> data) const {
+  return convert_into<ImageFrame>(data);
+}
+
+template <class Bytes>
+TextureResult<Bytes> GpuConverter::convert_into(std::span<const std::uint8_t> data) const {
   const gpu::TextureFormat source = to_gpu_texture_format(source_format);
   const gpu::TextureFormat target = to_gpu_texture_format(target_format);
 
@@ -148,7 +157,7 @@ TextureResult<std::vector<std::uint8_t>> GpuConverter::convert(std::span<const s
     return fail(TextureError::invalid_dimensions(width, height));
   }
 
-  auto run = [&]() -> gpu::GpuResult<std::vector<std::uint8_t>> {
+  auto run = [&]() -> gpu::GpuResult<Bytes> {
     using namespace gpu;
     const GpuInstance& g = instance;
     auto source_texture = Texture::create(g, {width, height, source, 1, TextureUsage::CopyDst | TextureUsage::TextureBinding});
@@ -202,8 +211,10 @@ TextureResult<std::vector<std::uint8_t>> GpuConverter::convert(std::span<const s
 
     auto mapped = read_back->read();
     if (!mapped) return std::unexpected(mapped.error());
-    if (unpadded == padded) return std::vector<std::uint8_t>(mapped->begin(), mapped->begin() + unpadded * rows);
-    std::vector<std::uint8_t> result(unpadded * rows);
+    if (unpadded == padded) return Bytes(mapped->begin(), mapped->begin() + unpadded * rows);
+    // Every byte is copied below: a frame's bulk storage is not zero-filled first.
+    Bytes result;
+    result.resize(unpadded * rows);
     {
       for (std::uint64_t r = 0; r < rows; ++r) {
         std::memcpy(result.data() + r * unpadded, mapped->data() + r * padded, unpadded);

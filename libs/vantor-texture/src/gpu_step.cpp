@@ -5,7 +5,7 @@
 
 namespace vantor::texture {
 
-TextureResult<std::vector<std::uint8_t>> convert_frame_on_gpu(
+TextureResult<ImageFrame> convert_frame_on_gpu(
     const ConvertOptions& options, GpuTextureFormat source, GpuTextureFormat target,
     ImageFormat target_format, std::uint32_t width, std::uint32_t height,
     std::span<const std::uint8_t> frame) {
@@ -13,7 +13,7 @@ TextureResult<std::vector<std::uint8_t>> convert_frame_on_gpu(
   auto gpu = gpu::GpuInstance::get();
   if (!gpu) return fail(TextureError::unsupported_format(target_format, "no GPU: " + gpu.error().describe()));
   const GpuConverter converter{**gpu, options, source, target, width, height, target_format};
-  return converter.convert(frame);
+  return converter.convert_frame(frame);
 }
 
 }  // namespace vantor::texture

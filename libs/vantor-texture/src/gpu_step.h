@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "vantor/texture/image.h"
 
@@ -13,7 +12,7 @@ namespace vantor::texture {
 // Converts level 0 of `frame` (`width` x `height`, at least image_byte_size of the source format
 // long) from `source` to `target` with `options`; returns level 0 in the target format, rows
 // packed without padding. `target_format` is the image format of `target`, for error values.
-TextureResult<std::vector<std::uint8_t>> convert_frame_on_gpu(
+TextureResult<ImageFrame> convert_frame_on_gpu(
     const ConvertOptions& options, GpuTextureFormat source, GpuTextureFormat target,
     ImageFormat target_format, std::uint32_t width, std::uint32_t height,
     std::span<const std::uint8_t> frame);

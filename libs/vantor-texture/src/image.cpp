@@ -49,8 +49,7 @@ TextureResult<ImageFrame*> Image::create_frame() {
     return fail(TextureError::allocation_failed(total));
   }
   try {
-    ImageFrame frame(static_cast<std::size_t>(total), std::uint8_t{0});
-    frames.push_back(std::move(frame));
+    frames.emplace_back(vantor::zeroed_bulk(static_cast<std::size_t>(total)));
   } catch (const std::bad_alloc&) {
     return fail(TextureError::allocation_failed(total));
   } catch (const std::length_error&) {

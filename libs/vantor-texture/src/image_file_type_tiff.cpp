@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "vantor/core/bulk_buffer.h"
+
 extern const unsigned char vantor_srgb_icc_profile[];
 extern const std::size_t vantor_srgb_icc_profile_size;
 
@@ -45,9 +47,10 @@ bool tiff_format(ImageFormat format, TiffFormat& out) noexcept {
   }
 }
 
-// The seekable in-memory file the encoder writes to.
+// The seekable in-memory file the encoder writes to (bulk storage: growing it does not zero the
+// bytes a write fills at once).
 struct MemoryFile {
-  std::vector<std::uint8_t> bytes;
+  vantor::BulkBytes bytes;
   std::uint64_t pos = 0;
   bool failed = false;
   std::string errors;  // the encoder's messages, in order
@@ -60,7 +63,12 @@ tmsize_t mem_write(thandle_t handle, void* data, tmsize_t size) {
   if (size < 0) return -1;
   const auto n = static_cast<std::uint64_t>(size);
   try {
-    if (f->pos + n > f->bytes.size()) f->bytes.resize(static_cast<std::size_t>(f->pos + n));
+    const std::size_t end = f->bytes.size();
+    if (f->pos + n > end) {
+      f->bytes.resize(static_cast<std::size_t>(f->pos + n));
+      // A write after a seek past the end leaves a gap, which reads as zero.
+      if (f->pos > end) std::memset(f->bytes.data() + end, 0, static_cast<std::size_t>(f->pos - end));
+    }
   } catch (const std::bad_alloc&) {
     f->failed = true;
     return -1;

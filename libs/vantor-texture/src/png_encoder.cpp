@@ -30,7 +30,7 @@ thread_local RawBuffer t_spare;
 // A buffer of at least `n` bytes: the thread's spare when it is large enough; throws
 // std::bad_alloc.
 RawBuffer take_buffer(std::size_t n) {
-  if (t_spare.data && t_spare.size >= n) return std::move(t_spare);
+  if (!t_spare.empty() && t_spare.size() >= n) return std::move(t_spare);
   RawBuffer b;
   b.allocate(n);
   return b;
@@ -38,7 +38,7 @@ RawBuffer take_buffer(std::size_t n) {
 
 // Keeps `b` as the thread's spare when it is the largest within the limit.
 void keep_spare(RawBuffer&& b) noexcept {
-  if (b.data && b.size <= SPARE_LIMIT && (!t_spare.data || b.size > t_spare.size)) t_spare = std::move(b);
+  if (!b.empty() && b.size() <= SPARE_LIMIT && (t_spare.empty() || b.size() > t_spare.size())) t_spare = std::move(b);
 }
 constexpr std::uint32_t PNG_MAX_SIDE = 0x7FFFFFFFu;
 // Filtered data above this order-0 entropy (bits a byte) is mostly noise: LZ matching finds
@@ -89,7 +89,7 @@ PngResult<std::size_t> compress_libdeflate(const RawBuffer& data, std::size_t da
     return std::unexpected(refused("cannot allocate the compressed buffer"));
   }
   const std::size_t size =
-      libdeflate_zlib_compress(compressor.get(), data.data.get(), data_size, out.data.get(), out.size);
+      libdeflate_zlib_compress(compressor.get(), data.data(), data_size, out.data(), out.size());
   if (size == 0) return std::unexpected(refused("compression failed"));
   return size;
 }
@@ -306,7 +306,7 @@ void PngEncoder::filter_row(const std::uint8_t* row) {
   for (std::uint8_t f = 1; f < 5; ++f) {
     if (sums[f] < sums[best]) best = f;
   }
-  std::uint8_t* out = filtered_.data.get() + used_;
+  std::uint8_t* out = filtered_.data() + used_;
   used_ += n + 1;
   out[0] = best;
   apply_filter(best, row, up, n, bpp, out + 1);
@@ -322,7 +322,7 @@ PngResult<void> PngEncoder::after_row() {
   if (rows_done_ == height_ || used_ + next <= window_) return {};
   if (mode_ == Mode::Undecided) return decide();
   if (mode_ == Mode::Streamed) {
-    auto r = stream(filtered_.data.get(), used_, false);
+    auto r = stream(filtered_.data(), used_, false);
     used_ = 0;
     return r;
   }
@@ -346,12 +346,12 @@ PngResult<void> PngEncoder::decide() {
     isal_->stream.gzip_flag = IGZIP_ZLIB;
     isal_->stream.flush = NO_FLUSH;
     if (rows_done_ == height_) return {};  // finish streams the window as the last piece
-    auto r = stream(filtered_.data.get(), used_, false);
+    auto r = stream(filtered_.data(), used_, false);
     used_ = 0;
     return r;
   }
   mode_ = Mode::Buffered;
-  if (filtered_.size >= filtered_size_) {
+  if (filtered_.size() >= filtered_size_) {
     window_ = static_cast<std::size_t>(filtered_size_);
     return {};
   }
@@ -361,7 +361,7 @@ PngResult<void> PngEncoder::decide() {
   } catch (const std::bad_alloc&) {
     return std::unexpected(refused(fmt::format("cannot allocate {} bytes for the image", filtered_size_)));
   }
-  std::memcpy(whole.data.get(), filtered_.data.get(), used_);
+  std::memcpy(whole.data(), filtered_.data(), used_);
   keep_spare(std::move(filtered_));
   filtered_ = std::move(whole);
   window_ = static_cast<std::size_t>(filtered_size_);
@@ -379,12 +379,12 @@ PngResult<void> PngEncoder::stream(const std::uint8_t* data, std::size_t size, b
     pos += len;
     s.end_of_stream = last && pos == size ? 1 : 0;
     do {
-      s.next_out = isal_->out.data.get();
-      s.avail_out = static_cast<std::uint32_t>(isal_->out.size);
+      s.next_out = isal_->out.data();
+      s.avail_out = static_cast<std::uint32_t>(isal_->out.size());
       if (isal_deflate(&s) != COMP_OK) return std::unexpected(refused("compression failed"));
-      const std::size_t produced = isal_->out.size - s.avail_out;
+      const std::size_t produced = isal_->out.size() - s.avail_out;
       if (produced != 0) {
-        auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(isal_->out.data.get(), produced));
+        auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(isal_->out.data(), produced));
         if (!r) return r;
       }
     } while (s.avail_in > 0 || (s.end_of_stream != 0 && s.internal_state.state != ZSTATE_END));
@@ -426,7 +426,7 @@ PngResult<void> PngEncoder::finish() {
     if (auto r = decide(); !r) return r;
   }
   if (mode_ == Mode::Streamed) {
-    if (auto r = stream(filtered_.data.get(), used_, true); !r) return r;
+    if (auto r = stream(filtered_.data(), used_, true); !r) return r;
     return write_chunk(*writer_, "IEND", {});
   }
   RawBuffer compressed;
@@ -437,7 +437,7 @@ PngResult<void> PngEncoder::finish() {
   filtered_ = RawBuffer{};
   for (std::size_t pos = 0; pos < size; pos += IDAT_SIZE) {
     const std::size_t len = std::min(IDAT_SIZE, size - pos);
-    if (auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(compressed.data.get() + pos, len)); !r) {
+    if (auto r = write_chunk(*writer_, "IDAT", std::span<const std::uint8_t>(compressed.data() + pos, len)); !r) {
       return r;
     }
   }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vantor/core/bulk_buffer.h"
 #include "vantor/core/error.h"
 #include "vantor/texture/byte_writer.h"
 
@@ -48,16 +49,18 @@ template <class T>
 using PngResult = std::expected<T, PngEncoderError>;
 
 // A byte buffer left uninitialised on allocation: the encoder writes every byte it reads, and
-// zero-filling (touching) tens of megabytes first would cost as much as the filtering.
+// zero-filling (touching) tens of megabytes first would cost as much as the filtering. Bulk
+// storage, so a large buffer takes its fresh pages as huge pages.
 struct RawBuffer {
-  std::unique_ptr<std::uint8_t[]> data;
-  std::size_t size = 0;
+  vantor::BulkBytes bytes;
+
+  std::uint8_t* data() noexcept { return bytes.data(); }
+  const std::uint8_t* data() const noexcept { return bytes.data(); }
+  std::size_t size() const noexcept { return bytes.size(); }
+  bool empty() const noexcept { return bytes.empty(); }
 
   // Replaces the buffer by one of `n` bytes; throws std::bad_alloc.
-  void allocate(std::size_t n) {
-    data = std::make_unique_for_overwrite<std::uint8_t[]>(n);
-    size = n;
-  }
+  void allocate(std::size_t n) { bytes = vantor::uninitialized_bulk(n); }
 };
 
 struct IsalState;

@@ -19,7 +19,7 @@ Image image_of(ImageFormat format, std::uint32_t w, std::uint32_t h, std::uint32
   image.width = w;
   image.height = h;
   image.mipmaps = mips;
-  image.frames = std::move(frames);
+  image.frames.assign(frames.begin(), frames.end());
   return image;
 }
 
@@ -37,7 +37,7 @@ TEST_F(ImageGpuTest, BlockCompressedSourceKeepsLevelZeroOnly) {
   EXPECT_EQ(image.format, F::R8G8B8A8_UNORM);
   EXPECT_EQ(image.mipmaps, 1u);
   ASSERT_EQ(image.frames.size(), 2u);
-  for (const Bytes& frame : image.frames) {
+  for (const auto& frame : image.frames) {
     ASSERT_EQ(frame.size(), 8u * 8u * 4u);
     for (std::size_t i = 0; i < frame.size(); i += 4) {
       EXPECT_EQ(Bytes(frame.begin() + static_cast<std::ptrdiff_t>(i), frame.begin() + static_cast<std::ptrdiff_t>(i + 4)),

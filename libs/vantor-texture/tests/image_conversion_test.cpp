@@ -18,7 +18,7 @@ Image make_image(ImageFormat format, std::uint32_t w, std::uint32_t h, std::uint
   image.width = w;
   image.height = h;
   image.mipmaps = mips;
-  image.frames = std::move(frames);
+  image.frames.assign(frames.begin(), frames.end());
   return image;
 }
 

@@ -27,7 +27,7 @@ inline Image image_of(ImageFormat format, std::uint32_t w, std::uint32_t h, std:
   image.width = w;
   image.height = h;
   image.mipmaps = mipmaps;
-  image.frames = std::move(frames);
+  image.frames.assign(frames.begin(), frames.end());
   return image;
 }
 

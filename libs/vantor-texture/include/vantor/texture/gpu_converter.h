@@ -63,6 +63,13 @@ struct GpuConverter {
   // `data` is shorter than level 0 or the GPU work or read-back fails; AllocationFailed when
   // the GPU runs out of memory.
   TextureResult<std::vector<std::uint8_t>> convert(std::span<const std::uint8_t> data) const;
+
+  // As `convert`, read back straight into an image frame (bulk storage, not zero-filled first).
+  TextureResult<ImageFrame> convert_frame(std::span<const std::uint8_t> data) const;
+
+ private:
+  template <class Bytes>
+  TextureResult<Bytes> convert_into(std::span<const std::uint8_t> data) const;
 };
 
 }  // namespace vantor::texture

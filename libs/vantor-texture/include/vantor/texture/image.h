@@ -6,11 +6,15 @@
 // fit in memory and its size is computed in 64 bits (a frame whose size does not fit 32 bits is
 // refused with AllocationFailed instead of wrapping). Readers of frames never trust a frame's
 // length: a frame shorter than its format and size need is an error, never an over-read.
+// Frames are bulk buffers: from 2 MiB on they are mapped for huge pages (vantor/core/bulk_buffer.h).
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
+#include "vantor/core/bulk_buffer.h"
 #include "vantor/texture/image_format.h"
 #include "vantor/texture/texture_error.h"
 
@@ -18,8 +22,20 @@ namespace vantor::texture {
 
 class ByteWriter;
 
-// One face or array slice: its mip levels back to back, level 0 at the start.
-using ImageFrame = std::vector<std::uint8_t>;
+// One face or array slice: its mip levels back to back, level 0 at the start. A byte vector on
+// bulk storage; like `BulkBytes`, `resize` leaves new bytes indeterminate.
+class ImageFrame : public vantor::BulkBytes {
+ public:
+  using vantor::BulkBytes::BulkBytes;
+  ImageFrame() = default;
+  ImageFrame(vantor::BulkBytes&& bytes) noexcept : vantor::BulkBytes(std::move(bytes)) {}
+  // A copy of bytes held in an ordinary vector (frames built by hand).
+  ImageFrame(const std::vector<std::uint8_t>& bytes) : vantor::BulkBytes(bytes.begin(), bytes.end()) {}
+
+  friend bool operator==(const ImageFrame& a, const std::vector<std::uint8_t>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+};
 
 // What the GPU does while it converts (kind 5 reads `scale` and `bias`).
 struct ConvertOptions {
@@ -68,7 +84,8 @@ struct Image {
   // Byte count of one frame over all `mipmaps` levels, exact (64-bit).
   std::uint64_t frame_byte_size() const noexcept;
 
-  // Appends one zero-filled frame sized for all levels and returns it for the caller to fill;
+  // Appends one zero-filled frame sized for all levels and returns it for the caller to fill
+  // (a large frame's zeros are the fresh pages' own: no bytes are written);
   // AllocationFailed (frame list unchanged) when it cannot be reserved or exceeds 32 bits.
   TextureResult<ImageFrame*> create_frame();
 
