@@ -1,11 +1,7 @@
 #include "vantor/model/file_name_sanitizer.h"
 
-#include <unicode/ucasemap.h>
-#include <unicode/utypes.h>
-
 #include <array>
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "vantor/core/unicode.h"
@@ -162,28 +158,10 @@ std::string_view windows_file_name(std::string_view path) noexcept {
 
 std::string capitalize_first(std::string_view text) {
   if (text.empty()) return {};
-  const auto c = decode_utf8(text, 0);
-  const std::string_view first = text.substr(0, c.length);
-  std::string out;
-  if (c.code_point == INVALID_CHARACTER && first != "\xEF\xBF\xBD") {
-    out.assign(first);  // not a character: nothing to upper-case
-  } else {
-    UErrorCode status = U_ZERO_ERROR;
-    // The root locale: the same mapping on every machine (no Turkish dotted I).
-    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", 0, &status), &ucasemap_close);
-    std::array<char, 32> upper{};
-    std::int32_t length = 0;
-    if (U_SUCCESS(status)) {
-      length = ucasemap_utf8ToUpper(map.get(), upper.data(), static_cast<std::int32_t>(upper.size()),
-                                    first.data(), static_cast<std::int32_t>(first.size()), &status);
-    }
-    if (U_SUCCESS(status) && length > 0 && static_cast<std::size_t>(length) <= upper.size()) {
-      out.assign(upper.data(), static_cast<std::size_t>(length));
-    } else {
-      out.assign(first);
-    }
-  }
-  out.reserve(out.size() + text.size() - first.size());
+  const std::string_view first = text.substr(0, decode_utf8(text, 0).length);
+  // Full upper-casing of the first character (root locale, no Turkish dotted I); a byte that
+  // starts no character stays as it is.
+  std::string out = to_upper_case(first);
   out.append(text.substr(first.size()));
   return out;
 }
