@@ -28,6 +28,7 @@
 #include "data_file.h"
 #include "duskreaver.h"
 #include "fake_game.h"
+#include "fake_members.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t INDEX_FILES = 8;
 
-void put_u32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
 // --- templates: the few assets whose blocks every generated entry of a kind shares ---
 
 enum class Kind { Image, Model, Animation, Material, Raw };
@@ -52,12 +51,8 @@ struct Template {
 };
 
 FakeAsset make_asset(std::uint32_t seed, std::string type, std::vector<FakeMember> members) {
-  FakeAsset a;
-  a.key = duskreaver::testing::make_key(0xF0000000u + seed);
-  a.name = "template";
-  a.type_name = std::move(type);
-  a.members = std::move(members);
-  return a;
+  return duskreaver::testing::fake_asset(0xF0000000u + seed, "template", std::move(type),
+                                         std::move(members));
 }
 
 std::vector<Template> make_templates() {
@@ -68,11 +63,8 @@ std::vector<Template> make_templates() {
                                                            {2048, 2048}, {4096, 4096}};
   for (const auto& [w, h] : sizes) {
     const std::uint32_t mips = 4;
-    Bytes header(8 + 8 * mips + 132, 0);
-    put_u32(header, 4, mips);
-    put_u32(header, 8 + 8 * mips + 12, h);
-    put_u32(header, 8 + 8 * mips + 16, w);
-    std::vector<FakeMember> members{FakeMember{"Image.img", header}};
+    std::vector<FakeMember> members{FakeMember{
+        "Image.img", duskreaver::testing::image_header({.width = w, .height = h, .mip_count = mips})}};
     for (std::uint32_t m = 0; m < mips; ++m) {
       members.push_back(FakeMember{fmt::format("mip{}.img", m), Bytes(256u >> m, 0x11), false});
     }
@@ -84,24 +76,24 @@ std::vector<Template> make_templates() {
       {"StaticMesh", 1, 0},      {"StaticMesh", 4, 0}, {"SkeletalMesh", 3, 40},
       {"SkeletalMesh", 12, 120}, {"MergeMesh", 8, 0},  {"BlendShapeMesh", 2, 64}};
   for (const auto& [type, meshes, bones] : models) {
-    Bytes header(160, 0);
-    put_u32(header, 16, bones);
-    put_u32(header, 52, meshes);
-    FakeAsset a = make_asset(
-        seed++, type,
-        {FakeMember{"modeldata.mdl", header}, FakeMember{"materialmap.bin", Bytes(24, 2)}});
+    duskreaver::testing::FakeModel model;  // the header's material name count is the mesh count
+    model.bones.resize(bones);
+    model.material_names.assign(meshes, "material");
+    FakeAsset a = make_asset(seed++, type,
+                             {FakeMember{"modeldata.mdl", duskreaver::testing::model_data(model)},
+                              FakeMember{"materialmap.bin", Bytes(24, 2)}});
     a.block_packing = Packing::Tiles;
     t.push_back({Kind::Model, a});
   }
   const std::tuple<float, float, std::uint32_t> animations[] = {
       {30.0f, 2.5f, 40}, {60.0f, 1.0f, 12}, {24.0f, 10.0f, 80}, {29.97f, 4.0f, 0}};
   for (const auto& [rate, duration, curves] : animations) {
-    Bytes header(64, 0);
-    put_u32(header, 12, std::bit_cast<std::uint32_t>(rate));
-    put_u32(header, 16, std::bit_cast<std::uint32_t>(duration));
-    put_u32(header, 20, curves);
+    const Bytes data = duskreaver::testing::animation_data(
+        {.framerate = rate,
+         .duration = duration,
+         .curves = std::vector<duskreaver::testing::FakeCurve>(curves)});
     t.push_back(
-        {Kind::Animation, make_asset(seed++, "Motion", {FakeMember{"animdata.mot", header}})});
+        {Kind::Animation, make_asset(seed++, "Motion", {FakeMember{"animdata.mot", data}})});
   }
   t.push_back({Kind::Material,
                make_asset(seed++, "MaterialInstance", {FakeMember{"Material.dat", Bytes(48, 3)}})});

@@ -10,8 +10,6 @@
 #include <vantor/core/hash.h>
 #include <vantor/threads/thread_pool.h>
 
-#include <bit>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -19,6 +17,7 @@
 #include "asset_database.h"
 #include "duskreaver.h"
 #include "fake_game.h"
+#include "fake_members.h"
 #include "vantor/testing/test_output.h"
 
 namespace duskreaver {
@@ -28,57 +27,46 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeAsset;
 using testing::FakeMember;
+using testing::fake_asset;
 using testing::Packing;
 using vantor::app::AssetCell;
 using vantor::app::Settings;
 using vantor::ui::Color;
 
-void put_u32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
-FakeAsset asset(std::uint32_t seed, std::string name, std::string type,
-                std::vector<FakeMember> members = {}) {
-  FakeAsset a;
-  a.key = testing::make_key(seed);
-  a.name = std::move(name);
-  a.type_name = std::move(type);
-  a.members = std::move(members);
-  return a;
-}
-
 FakeAsset image(std::uint32_t seed, std::string name, std::uint32_t width, std::uint32_t height) {
-  Bytes header(8 + 8 * 2 + 132, 0);
-  put_u32(header, 4, 2);  // two mips: the descriptor starts at 24
-  put_u32(header, 24 + 12, height);
-  put_u32(header, 24 + 16, width);
-  return asset(seed, std::move(name), "Texture",
-               {FakeMember{"Image.img", header}, FakeMember{"mip1.img", Bytes(64, 7), false}});
+  // Two mips: the descriptor follows a table of two entries.
+  const Bytes header = testing::image_header({.width = width, .height = height, .mip_count = 2});
+  return fake_asset(seed, std::move(name), "Texture",
+                    {FakeMember{"Image.img", header}, FakeMember{"mip1.img", Bytes(64, 7), false}});
 }
 
+// A model whose header gives `meshes` (its material name count) and `bones`; a `header_size`
+// below 128 cuts the member inside its header.
 FakeAsset model(std::uint32_t seed, std::string name, std::string type, std::uint32_t meshes,
                 std::uint32_t bones, std::size_t header_size = 128) {
-  Bytes header(std::max<std::size_t>(header_size, 56), 0);
-  put_u32(header, 16, bones);
-  put_u32(header, 52, meshes);
-  header.resize(header_size);
-  return asset(seed, std::move(name), std::move(type),
-               {FakeMember{"modeldata.mdl", header}, FakeMember{"materialmap.bin", Bytes(8, 1)}});
+  testing::FakeModel m;
+  m.bones.resize(bones);
+  m.material_names.assign(meshes, "material");
+  Bytes data = testing::model_data(m);
+  if (header_size < 128) data.resize(header_size);
+  return fake_asset(seed, std::move(name), std::move(type),
+                    {FakeMember{"modeldata.mdl", data},
+                     FakeMember{"materialmap.bin", testing::material_map({})}});
 }
 
 FakeAsset animation(std::uint32_t seed, std::string name, float rate, float duration,
                     std::uint32_t curves) {
-  Bytes header(40, 0);
-  put_u32(header, 12, std::bit_cast<std::uint32_t>(rate));
-  put_u32(header, 16, std::bit_cast<std::uint32_t>(duration));
-  put_u32(header, 20, curves);
+  const Bytes data = testing::animation_data(
+      {.framerate = rate, .duration = duration, .curves = std::vector<testing::FakeCurve>(curves)});
   // Stored packed by itself, so classification also decodes a tile stream.
-  return asset(seed, std::move(name), "Motion",
-               {FakeMember{"animdata.mot", header, false, Packing::Tiles}});
+  return fake_asset(seed, std::move(name), "Motion",
+                    {FakeMember{"animdata.mot", data, false, Packing::Tiles}});
 }
 
 FakeAsset raw(std::uint32_t seed, std::string name, std::string type, std::uint32_t size,
               std::string path = "raw") {
   FakeAsset a =
-      asset(seed, std::move(name), std::move(type), {FakeMember{"data.bin", Bytes(3, 9)}});
+      fake_asset(seed, std::move(name), std::move(type), {FakeMember{"data.bin", Bytes(3, 9)}});
   a.size = size;
   a.path_piece = std::move(path);
   return a;
@@ -90,12 +78,12 @@ testing::FakeGame sample_game() {
   a.file_name = "@a.csv";
   a.assets = {
       image(1, "tex/rock", 256, 128),
-      asset(2, "tex/missing", "Texture", {FakeMember{"mip0.img", Bytes(4, 0)}}),
+      fake_asset(2, "tex/missing", "Texture", {FakeMember{"mip0.img", Bytes(4, 0)}}),
       model(3, "chars/hero/body", "StaticMesh", 12, 0),
       model(4, "chars/hero/head", "SkeletalMesh", 3, 40),
-      asset(5, "mtl/rock", "MaterialInstance",
+      fake_asset(5, "mtl/rock", "MaterialInstance",
             {FakeMember{"Instance.dat", Bytes(4, 0)}, FakeMember{"x", {}}}),
-      asset(6, "mtl/broken", "MaterialInstance", {FakeMember{"other.dat", Bytes(4, 0)}}),
+      fake_asset(6, "mtl/broken", "MaterialInstance", {FakeMember{"other.dat", Bytes(4, 0)}}),
       animation(7, "anim/walk", 30.0f, 3.0f, 5),
       animation(8, "anim/idle", 29.97f, 2.0f, 0),
       raw(9, "sound/bang", "Sound", 1536),
@@ -399,10 +387,10 @@ const FailureCase FAILURE_CASES[] = {
     {"short_model_header", with_index(model(20, "bad/model", "StaticMesh", 1, 1, 100)),
      RESOURCE_FILE_ERROR},
     {"short_image_header",
-     with_index(asset(21, "bad/image", "Texture", {FakeMember{"Image.img", Bytes(7, 0)}})),
+     with_index(fake_asset(21, "bad/image", "Texture", {FakeMember{"Image.img", Bytes(7, 0)}})),
      RESOURCE_FILE_ERROR},
     {"short_animation_header",
-     with_index(asset(22, "bad/anim", "Motion", {FakeMember{"animdata.mot", Bytes(39, 0)}})),
+     with_index(fake_asset(22, "bad/anim", "Motion", {FakeMember{"animdata.mot", Bytes(39, 0)}})),
      RESOURCE_FILE_ERROR},
     {"header_past_the_data_file",
      [](const auto& w) {

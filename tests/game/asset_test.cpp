@@ -8,52 +8,45 @@
 #include <vantor/core/hash.h>
 #include <vantor/core/unicode.h>
 
-#include <bit>
-#include <cstring>
 #include <functional>
 #include <limits>
 
 #include "asset_list.h"
 #include "asset_map.h"
 #include "fake_game.h"
+#include "fake_members.h"
 
 namespace duskreaver {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Bytes;
 
-void put_u32(Bytes& b, std::size_t at, std::uint32_t v) {
-  if (b.size() < at + 4) b.resize(at + 4);
-  std::memcpy(b.data() + at, &v, 4);
+// `member` cut to `size` bytes (0 keeps it whole).
+Bytes cut(Bytes member, std::size_t size) {
+  if (size != 0) member.resize(size);
+  return member;
 }
 
-// "Image.img" with `mips` table entries, then a descriptor with height and width.
+// "Image.img" with `mips` mip table entries, then a descriptor with height and width.
 Bytes image_header(std::uint32_t mips, std::uint32_t width, std::uint32_t height,
                    std::size_t size = 0) {
-  Bytes b(8 + 8 * std::size_t{mips} + 132, 0xCC);
-  put_u32(b, 4, mips);
-  const std::size_t d = 8 + 8 * std::size_t{mips};
-  put_u32(b, d + 12, height);
-  put_u32(b, d + 16, width);
-  if (size) b.resize(size);
-  return b;
+  return cut(testing::image_header({.width = width, .height = height, .mip_count = mips}), size);
 }
 
+// "modeldata.mdl" with `meshes` material names (the header field the table shows as meshes)
+// and `bones` bones.
 Bytes model_header(std::uint32_t meshes, std::uint32_t bones, std::size_t size = 128) {
-  Bytes b(std::max<std::size_t>(size, 56), 0xAB);
-  put_u32(b, 16, bones);
-  put_u32(b, 52, meshes);
-  b.resize(size);
-  return b;
+  testing::FakeModel model;
+  model.bones.resize(bones);
+  model.material_names.assign(meshes, "material");
+  return cut(testing::model_data(model), size);
 }
 
 Bytes animation_header(float rate, float duration, std::uint32_t curves, std::size_t size = 40) {
-  Bytes b(std::max<std::size_t>(size, 24), 0x5A);
-  put_u32(b, 12, std::bit_cast<std::uint32_t>(rate));
-  put_u32(b, 16, std::bit_cast<std::uint32_t>(duration));
-  put_u32(b, 20, curves);
-  b.resize(size);
-  return b;
+  return cut(testing::animation_data({.framerate = rate,
+                                      .duration = duration,
+                                      .curves = std::vector<testing::FakeCurve>(curves)}),
+             size);
 }
 
 TEST(AssetHeaders, ImageDescriptorFollowsTheMipTable) {
@@ -64,10 +57,8 @@ TEST(AssetHeaders, ImageDescriptorFollowsTheMipTable) {
     ImageInfo info;
   };
   // A mip count whose table size wraps at 32 bits: the descriptor sits right after the count.
-  Bytes wrapped(40, 0);
-  put_u32(wrapped, 4, 0x20000000);
-  put_u32(wrapped, 8 + 12, 64);
-  put_u32(wrapped, 8 + 16, 32);
+  const Bytes wrapped =
+      testing::ByteBuilder{}.u32(0).u32(0x20000000).zeros(12).u32(64).u32(32).pad_to(40).bytes;
   const Case cases[] = {
       {"no_mips", image_header(0, 256, 128), true, {256, 128}},
       {"three_mips", image_header(3, 1024, 512), true, {1024, 512}},
@@ -91,9 +82,9 @@ TEST(AssetHeaders, ImageDescriptorFollowsTheMipTable) {
     }
   }
   // A mip table that claims more than the member holds.
-  Bytes big = image_header(0, 1, 1);
-  put_u32(big, 4, 1000);
-  EXPECT_TRUE(read_image_info(big).error().is_unexpected_eof());
+  testing::ByteBuilder big{image_header(0, 1, 1)};
+  big.put_u32_at(4, 1000);
+  EXPECT_TRUE(read_image_info(big.bytes).error().is_unexpected_eof());
 }
 
 TEST(AssetHeaders, EveryPrefixShorterThanTheFieldsFails) {

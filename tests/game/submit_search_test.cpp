@@ -15,6 +15,7 @@
 
 #include "duskreaver.h"
 #include "fake_game.h"
+#include "fake_members.h"
 #include "vantor/testing/test_output.h"
 
 namespace duskreaver {
@@ -29,11 +30,8 @@ testing::FakeGame forest() {
   testing::FakeIndex index;
   std::uint32_t seed = 1;
   auto add = [&](const std::string& name) {
-    testing::FakeAsset a;
-    a.key = testing::make_key(seed++);
-    a.name = name;
-    a.type_name = "Foliage";
-    a.members = {testing::FakeMember{"data.bin", {1, 2, 3}}};
+    testing::FakeAsset a =
+        testing::fake_asset(seed++, name, "Foliage", {testing::FakeMember{"data.bin", {1, 2, 3}}});
     a.size = 3;
     index.assets.push_back(std::move(a));
   };
