@@ -3,13 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 
 #include "bench_corpus.h"
+#include "bench_model.h"
 #include "gdeflate/gdeflate.h"
 #include "gdeflate_encoder.h"
 #include "vector_passes.h"
@@ -68,16 +68,6 @@ void decode(benchmark::State& state, const Stream& s) {
   state.counters["ratio"] = static_cast<double>(s.size) / static_cast<double>(s.stream.size());
 }
 
-void copy(benchmark::State& state, std::size_t size) {
-  Bytes src(size, 1), dst(size);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), size);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-}
-
 void BM_DecodeMixedCorpus64MiB(benchmark::State& state) { decode(state, mixed_stream()); }
 // The same with the vector loop limited: what processors with only AVX2, or neither, get.
 void decode_limited(benchmark::State& state, gdeflate::VectorLoop loop) {
@@ -95,9 +85,13 @@ void BM_DecodeMixedCorpus64MiB_Avx2Loop(benchmark::State& state) {
 void BM_DecodeMixedCorpus64MiB_ScalarLoop(benchmark::State& state) {
   decode_limited(state, gdeflate::VectorLoop::None);
 }
-void BM_MemcpyMixedCorpus64MiB(benchmark::State& state) { copy(state, mixed_stream().size); }
+void BM_MemcpyMixedCorpus64MiB(benchmark::State& state) {
+  vantor::bench::run_memcpy(state, mixed_stream().size);
+}
 void BM_DecodeLargestVector(benchmark::State& state) { decode(state, largest_vector()); }
-void BM_MemcpyLargestVector(benchmark::State& state) { copy(state, largest_vector().size); }
+void BM_MemcpyLargestVector(benchmark::State& state) {
+  vantor::bench::run_memcpy(state, largest_vector().size);
+}
 
 BENCHMARK(BM_DecodeMixedCorpus64MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeMixedCorpus64MiB_Avx2Loop)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -113,15 +112,7 @@ void BM_DecodeIntoFreshBulk64MiB(benchmark::State& state) {
   decode_each_iteration(state, [] { return vantor::uninitialized_bulk(MEMBER_SIZE); });
 }
 
-void BM_Memcpy64MiB(benchmark::State& state) {
-  std::vector<std::uint8_t> src(MEMBER_SIZE, 1), dst(MEMBER_SIZE);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), MEMBER_SIZE);
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MEMBER_SIZE));
-}
+void BM_Memcpy64MiB(benchmark::State& state) { vantor::bench::run_memcpy(state, MEMBER_SIZE); }
 
 BENCHMARK(BM_ReadMember64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodeIntoReusedBuffer64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();

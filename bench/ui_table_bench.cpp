@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 #include <vector>
 
+#include "bench_model.h"
 #include "vantor/ui/ui.h"
 
 namespace {
@@ -149,13 +149,7 @@ void BM_WindowFrame(benchmark::State& state) {
 
 // The reference: copying one frame's pixels.
 void BM_FrameCopy(benchmark::State& state) {
-  std::vector<unsigned char> a(static_cast<std::size_t>(WINDOW.width * WINDOW.height * 4), 1), b(a.size());
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * a.size()));
+  vantor::bench::run_memcpy(state, static_cast<std::size_t>(WINDOW.width * WINDOW.height * 4));
 }
 
 BENCHMARK(BM_TableFrame)->Unit(benchmark::kMillisecond);
