@@ -2,11 +2,18 @@
 // files' filter, default settings, a new asset manager) handed to the framework, which owns the
 // main thread until the main window closes.
 
+#include <cstdlib>
+
 #include <vantor/app/run.h>
 
 #include "app_description.h"
 
 int main() {
   vantor::app::run(duskreaver::describe_application());
-  return 0;
+  // The window is closed, but a load or an export may still run on the worker pool. The process
+  // ends here at once, as closing the window asks, without tearing down the process-wide state
+  // those jobs still use (the pool itself, the GPU device, the folders computed once): running
+  // the static destructors under them can crash the exit. Nothing is left to save; files being
+  // written are replaced only whole, so a cut export leaves no half file under a final name.
+  std::_Exit(EXIT_SUCCESS);
 }

@@ -183,6 +183,37 @@ bool exported_png(const fs::path& folder, const std::string& name) {
   return false;
 }
 
+// Starts the program on `display` with `home` as its HOME.
+std::unique_ptr<vantor::testing::ChildProcess> start_program(const std::string& display, const fs::path& home) {
+  return std::make_unique<vantor::testing::ChildProcess>(
+      std::vector<std::string>{TALVEX_PATH},
+      std::vector<std::pair<std::string, std::string>>{
+          {"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"SDL_VIDEODRIVER", "x11"}});
+}
+
+// The main window once it is the only window shown under the title (the splash has gone).
+std::optional<XWindow> wait_for_main_window(vantor::testing::XClient& x, std::chrono::milliseconds timeout) {
+  std::optional<XWindow> main;
+  eventually(
+      [&] {
+        auto shown = x.shown_windows(TITLE);
+        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
+        return main.has_value();
+      },
+      timeout);
+  return main;
+}
+
+// Writes a settings file for the program under `home` whose export folder is `folder`.
+fs::path write_settings(const fs::path& home, const fs::path& folder) {
+  app::Settings settings;
+  settings.output_directory = folder.string();
+  fs::create_directories(folder);
+  const fs::path file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
+  EXPECT_TRUE(app::save_settings_file(file, settings));
+  return file;
+}
+
 TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   vantor::testing::Xvfb server(1280, 1024);
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
@@ -194,11 +225,8 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   const fs::path index = write_install(out / "game");
   ASSERT_FALSE(index.empty());
   // The settings file names the export folder; the rest are the defaults.
-  app::Settings settings;
-  settings.output_directory = first_folder.string();
-  fs::create_directories(first_folder);
-  const fs::path settings_file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
-  ASSERT_TRUE(app::save_settings_file(settings_file, settings));
+  const fs::path settings_file = write_settings(home, first_folder);
+  const app::Settings settings = *app::read_settings_file(settings_file);
 
   vantor::testing::EnvGuard env;
   vantor::testing::FakeProgram zenity(out, "zenity", env);
@@ -208,10 +236,8 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   };
 
   const auto started = std::chrono::steady_clock::now();
-  vantor::testing::ChildProcess talvex({TALVEX_PATH}, {{"DISPLAY", display},
-                                                       {"HOME", home.string()},
-                                                       {"XDG_CONFIG_HOME", ""},
-                                                       {"SDL_VIDEODRIVER", "x11"}});
+  auto program = start_program(display, home);
+  vantor::testing::ChildProcess& talvex = *program;
   ASSERT_TRUE(talvex.running());
   vantor::testing::XClient x(display);
   ASSERT_TRUE(x.connected());
@@ -230,15 +256,8 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   shot("01-splash.png");
 
   // After about 3.1 s the main window replaces it.
-  std::optional<XWindow> main;
-  ASSERT_TRUE(eventually(
-      [&] {
-        auto shown = x.shown_windows(TITLE);
-        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
-        return main.has_value();
-      },
-      20s))
-      << "no main window";
+  std::optional<XWindow> main = wait_for_main_window(x, 20s);
+  ASSERT_TRUE(main) << "no main window";
   const auto main_seen = std::chrono::steady_clock::now();
   const double splash_seconds = std::chrono::duration<double>(main_seen - splash_seen).count();
   EXPECT_GE(splash_seconds, 2.8);
@@ -360,6 +379,51 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   // Closing the main window ends the program with status 0.
   vantor::testing::send_close_request(display, main->id);
   EXPECT_EQ(talvex.wait(15s), std::optional<int>(0));
+}
+
+// Closing the main window while an export runs ends the program at once with status 0; the
+// files it wrote are whole (each PNG decodes), the rest never appear.
+TEST(TalvexUnderXvfb, ClosingDuringAnExportEndsWithStatusZero) {
+  vantor::testing::Xvfb server(1280, 1024);
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  const std::string& display = server.display();
+  const fs::path out = vantor::testing::test_output_dir();
+  const fs::path home = out / "home";
+  const fs::path exports = out / "exported";
+  write_settings(home, exports);
+  duskreaver::testing::WrittenGame game =
+      duskreaver::testing::write_fake_game(out / "game", duskreaver::testing::mixed_export_game(1500));
+  ASSERT_FALSE(game.indices.empty());
+  vantor::testing::EnvGuard env;
+  vantor::testing::FakeProgram zenity(out, "zenity", env);
+  zenity.answer(game.indices.front().string() + "\n");
+  auto talvex = start_program(display, home);
+  vantor::testing::XClient x(display);
+  auto main = wait_for_main_window(x, 20s);
+  ASSERT_TRUE(main) << "no main window";
+  // "Load File", then "Export All" once the load has enabled it, then close at once.
+  Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
+  ui::Rectangle load = idle.footer_button(0);
+  ui::Rectangle all = idle.footer_button(2);
+  ASSERT_TRUE(click(display, main->x + static_cast<int>(load.center().x), main->y + static_cast<int>(load.center().y)));
+  // The load is done when the table's first row shows (the empty text is gone).
+  ui::Rectangle first_row{idle.body().x, idle.body().y, idle.body().width, 28};
+  ASSERT_TRUE(eventually([&] { return differing_pixels(x, *main, *idle.runtime->frame(idle.main), first_row) > 50; }, 30s));
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(click(display, main->x + static_cast<int>(all.center().x), main->y + static_cast<int>(all.center().y)));
+  ASSERT_TRUE(eventually([&] { return !files_below(exports).empty(); }, 20s)) << "the export never started";
+  vantor::testing::send_close_request(display, main->id);
+  const auto closed = std::chrono::steady_clock::now();
+  EXPECT_EQ(talvex->wait(15s), std::optional<int>(0));
+  RecordProperty("exit_seconds",
+                 fmt::format("{:.2f}", std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
+  std::size_t pngs = 0;
+  for (const auto& f : files_below(exports)) {
+    if (!f.ends_with(".png")) continue;
+    ++pngs;
+    EXPECT_EQ(vantor::testing::run_command({"identify", "-format", "%m", (exports / f).string()}).output, "PNG") << f;
+  }
+  RecordProperty("png_files", std::to_string(pngs));
 }
 
 }  // namespace
