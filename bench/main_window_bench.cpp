@@ -2,7 +2,8 @@
 // 1,000,000 assets: the application's view built from the state, the tree diff, the layout and
 // the drawing, with the table scrolled to row 500,000 and its 50 rows built (cells asked of the
 // manager on every frame). The reference measured in the same run is a copy of one frame's
-// pixels; the view alone (build only) shows how the frame's time divides.
+// pixels; the view alone (build only) shows how the frame's time divides, and a redraw of an
+// animation frame (no view, no layout) what a turning border costs per frame.
 //
 //   build/release/bench/main_window_bench
 //   MAIN_WINDOW_BENCH_PNG=frame.png build/release/bench/main_window_bench   (also saves a frame)
@@ -91,15 +92,22 @@ struct Fixture {
   ui::Tree tree;
   ui::Node layout;
 
-  Fixture() {
+  // `picture`: the header shows a picture in its animated border.
+  explicit Fixture(bool picture) {
     threads::init_thread_pool();
+    static const std::shared_ptr<duskreaver::GameAssetManager> manager = million_assets(ASSETS);
     app::AppState state = duskreaver::describe_application();
-    state.asset_manager = million_assets(ASSETS);
+    state.asset_manager = manager;
     if (state.asset_manager->shown_count() != ASSETS) std::abort();
     state.first_row = FIRST_ROW;
     state.end_row = FIRST_ROW + app::VISIBLE_ROWS;
     state.selection = {FIRST_ROW + 3, FIRST_ROW + 4};
     app = std::make_unique<app::App>(std::move(state), ui::WindowId::unique(), ui::WindowId::unique());
+    if (picture) {
+      auto image = ui::ImageHandle::from_rgba(32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 200));
+      if (!image) std::abort();
+      app->main_window.header_image = *image;
+    }
     root = app::view(*app, app->main_window.id);
     tree = ui::Tree::make(root.widget());
     layout = root.widget().layout(tree, text, ui::Limits{{0, 0}, WINDOW});
@@ -127,10 +135,19 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
-  static Fixture f;
+Fixture& fixture(bool picture = false) {
+  if (picture) {
+    static Fixture f(true);
+    return f;
+  }
+  static Fixture f(false);
   return f;
 }
+
+struct NoClipboard final : ui::Clipboard {
+  std::optional<std::string> read() override { return std::nullopt; }
+  void write(std::string) override {}
+};
 
 void BM_MainWindowFrame(benchmark::State& state) {
   Fixture& f = fixture();
@@ -138,6 +155,31 @@ void BM_MainWindowFrame(benchmark::State& state) {
   if (const char* png = std::getenv("MAIN_WINDOW_BENCH_PNG")) (void)f.renderer.save_png(png);
   for (auto _ : state) {
     f.frame();
+    benchmark::DoNotOptimize(f.renderer.pixel(20, 300));
+  }
+}
+
+// A redraw as an animation asks for one: the animated border around a header picture (a game's
+// asset manager may supply one; this game's does not) turning while the window has the focus.
+// The redraw event goes through the tree and the whole window is drawn again, without a new view
+// or layout, as the toolkit does it; at the border's 33 ms this is the focused window's cost.
+void BM_MainWindowRedraw(benchmark::State& state) {
+  Fixture& f = fixture(true);
+  f.frame();
+  NoClipboard clipboard;
+  std::vector<app::Message> published;
+  ui::Instant now = ui::Clock::now();
+  const ui::Rectangle viewport{0, 0, WINDOW.width, WINDOW.height};
+  for (auto _ : state) {
+    now += std::chrono::milliseconds(33);
+    ui::Shell<app::Message> shell(published, now);
+    f.root.widget().update(f.tree, ui::Event(ui::window::Event(ui::window::RedrawRequested{now})),
+                           ui::Layout(f.layout), ui::Point{300, 300}, f.text, clipboard, shell, viewport);
+    if (shell.redraw_request().kind != ui::RedrawRequest::Kind::At) std::abort();  // the border asks again
+    f.renderer.begin_frame(static_cast<int>(WINDOW.width), static_cast<int>(WINDOW.height),
+                           app::VANTOR_THEME.palette.background);
+    f.root.widget().draw(f.tree, f.renderer, app::VANTOR_THEME, ui::DrawStyle{app::VANTOR_THEME.palette.text},
+                         ui::Layout(f.layout), ui::Point{300, 300}, viewport);
     benchmark::DoNotOptimize(f.renderer.pixel(20, 300));
   }
 }
@@ -156,6 +198,7 @@ void BM_FrameCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MainWindowFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainWindowRedraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindowViewOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
