@@ -13,9 +13,7 @@
 #include "vantor/app/theme.h"
 #include "vantor/app/widgets/hex_view.h"
 #include "vantor/gpu/testing/gpu_test.h"
-#include "vantor/ui/headless.h"
-#include "vantor/ui/ui.h"
-#include "widget_support.h"
+#include "view_support.h"
 
 namespace vantor::app {
 void PrintTo(const PreviewInfoRow& row, std::ostream* out) { *out << '{' << row.label << ": " << row.value << '}'; }
@@ -157,69 +155,24 @@ TEST_F(PreviewInfo, StatusLineTexts) {
 }
 
 // The panel alone in a 600 x 500 window over a preview state the test sets up. Viewport messages
-// reach the state's controller as the preview update hands them over; every message is recorded.
+// reach the state's controller as the preview update hands them over; every other message is
+// recorded.
 struct PanelProbe {
-  ui::HeadlessBackend backend;
   PreviewState state = fresh_state();
   bool overlay = true;
   std::optional<bool> loading;
   bool embedded = true;
-  std::vector<Message> received;
-  std::unique_ptr<ui::Runtime<Message>> runtime;
-  ui::WindowId window;
+  WindowProbe window;
 
-  PanelProbe() {
-    backend.save_frames(vantor::testing::test_output_dir());
-    // The controller marks renders as due at the real clock's instants: run the virtual clock
-    // a day ahead of it, so that every frame counts.
-    backend.advance(ui::Clock::now() - backend.now() + std::chrono::hours(24));
-    ui::Program<Message> p;
-    p.boot = [this] {
-      ui::WindowSettings s;
-      s.size = {600, 500};
-      auto [id, task] = ui::window_action::open<Message>(s);
-      window = id;
-      return std::move(task);
-    };
-    p.update = [this](Message m) {
-      if (std::holds_alternative<Message::ReloadIfPending>(m.payload)) {
-        ui::Task<Message> t = pending ? std::move(*pending) : ui::Task<Message>::none();
-        pending.reset();
-        return t;
-      }
-      if (auto* preview = std::get_if<Message::Preview>(&m.payload))
-        if (auto* v = std::get_if<PreviewMessage::Viewport>(&preview->message.payload)) {
-          state.controller.update(v->message, 10000.0f, PreviewControls::Maya);
-          return ui::Task<Message>::none();
-        }
-      received.push_back(std::move(m));
-      return ui::Task<Message>::none();
-    };
-    p.view = [this](ui::WindowId) { return asset_preview_view(state, overlay, loading, embedded); };
-    p.theme = [](ui::WindowId) { return VANTOR_THEME; };
-    p.subscription = [] {
-      return ui::Subscription<Message>::listen_with([](const ui::Event& e, ui::Status, ui::WindowId) -> std::optional<Message> {
-        if (ui::window_event<ui::window::Focused>(e)) return Message{Message::ReloadIfPending{}};
-        return std::nullopt;
-      });
-    };
-    runtime = std::make_unique<ui::Runtime<Message>>(backend, std::move(p));
-    EXPECT_TRUE(runtime->start().has_value());
-    runtime->run_until_idle();
-  }
-  // A new view after the test changed the state.
-  void refresh() {
-    static const ui::Event focused = window_event(ui::window::Focused{});
-    backend.push(window, focused);
-    runtime->run_until_idle();
-    received.clear();
-  }
-  // Carries out `task` as if an update had returned it.
-  void run(ui::Task<Message> task) {
-    pending = std::move(task);
-    refresh();
-  }
-  std::optional<ui::Task<Message>> pending;
+  PanelProbe()
+      : window({600, 500}, [this] { return asset_preview_view(state, overlay, loading, embedded); },
+               [this](Message& m) {
+                 auto* preview = std::get_if<Message::Preview>(&m.payload);
+                 auto* v = preview ? std::get_if<PreviewMessage::Viewport>(&preview->message.payload) : nullptr;
+                 if (v) state.controller.update(v->message, 10000.0f, PreviewControls::Maya);
+                 return v != nullptr;
+               }) {}
+  void refresh() { window.refresh(); }
   // Shows raw bytes as the preview update does.
   void show_raw(std::string name, std::vector<std::uint8_t> bytes, DisplayMode mode) {
     state.name = std::move(name);
@@ -229,22 +182,13 @@ struct PanelProbe {
     state.display_mode = mode;
     refresh();
   }
-  ui::Layout root() const { return ui::Layout(*runtime->layout(window)); }
-  ui::Layout part(std::size_t i) const { return root().child(0).child(i); }
-  std::size_t part_count() const { return root().child(0).child_count(); }
+  ui::Layout part(std::size_t i) const { return window.root().child(0).child(i); }
+  std::size_t part_count() const { return window.root().child(0).child_count(); }
   ui::Layout content() const { return part(embedded ? 1 : 0).child(0); }
   ui::Layout mode_button(std::size_t i) const { return part(part_count() - 1).child(i); }
-  std::vector<Message> click(ui::Rectangle b) {
-    received.clear();
-    backend.click(window, b.center());
-    runtime->run_until_idle();
-    backend.advance(std::chrono::seconds(1));
-    return std::move(received);
-  }
-  const ui::Renderer& frame() const { return *runtime->frame(window); }
-  void save(const std::string& name) const {
-    EXPECT_TRUE(frame().save_png(vantor::testing::test_output_dir() / (name + ".png")).has_value());
-  }
+  std::vector<Message> click(ui::Rectangle b) { return window.click(b); }
+  const ui::Renderer& frame() const { return window.frame(); }
+  void save(const std::string& name) const { window.save(name); }
 };
 
 template <class T>
@@ -298,8 +242,7 @@ TEST_F(PreviewPanel, ModeButtonsFollowTheRawBytes) {
   EXPECT_TRUE(is_preview<PreviewMessage::ShowText>(probe.click(probe.mode_button(1).bounds())));
   EXPECT_TRUE(is_preview<PreviewMessage::ShowBinary>(probe.click(probe.mode_button(2).bounds())));
   // The selected mode's button has the panel grey behind it, the others none (pointer away).
-  probe.backend.push(probe.window, move_to({300, 100}));
-  probe.refresh();
+  probe.window.send(move_to({300, 100}));
   auto inside = [&](std::size_t i) {
     ui::Rectangle b = probe.mode_button(i).bounds();
     return probe.frame().pixel(static_cast<int>(b.x + 3), static_cast<int>(b.y + 3));
@@ -403,7 +346,7 @@ TEST_F(PreviewPanel, BinaryModeHexView) {
   auto pixels = [&] { return probe.frame().to_rgba(); };
   auto top = pixels();
   // Scroll by five rows through the panel's scrollable id, as the preview update does.
-  probe.run(scroll_to_offset(probe.state.scroll_id, 0, 5 * 21));
+  probe.window.run(scroll_to_offset(probe.state.scroll_id, 0, 5 * 21));
   probe.save("binary-five-rows-down");
   auto scrolled = pixels();
   // Hex columns (from the offset column's end to the decoded column's end), below the header.

@@ -180,19 +180,42 @@ TEST(HexViewDraw, StickyHeaderOverTheRowsBeneath) {
   EXPECT_FALSE(band_has(r, 21, 300, accent));
 }
 
+// 1 GiB of zero pages (no memory behind them) mapped for a test, unmapped at its end.
+struct Gigabyte {
+  static constexpr std::size_t SIZE = 1ull << 30;
+  void* p = mmap(nullptr, SIZE, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ~Gigabyte() {
+    if (p != MAP_FAILED) munmap(p, SIZE);
+  }
+  std::span<const std::uint8_t> bytes() const { return {static_cast<const std::uint8_t*>(p), SIZE}; }
+};
+
+// An 800 x 300 window filled by a vertical scrollable over a hex view of `data`.
+std::unique_ptr<App> dump_window(std::span<const std::uint8_t> data) {
+  return std::make_unique<App>(
+      [data] {
+        return E(ui::scrollable<Msg>(E(HexView<Msg>(data))).width(ui::Length::fill()).height(ui::Length::fill()));
+      },
+      ui::Size{800, 300});
+}
+
+// Whether two 800 x 300 frames agree in the hex-bytes and decoded columns (x 110 to 780).
+bool same_hex_columns(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  for (std::size_t y = 0; y < 300; ++y)
+    for (std::size_t x = 110; x < 780; ++x)
+      for (std::size_t c = 0; c < 4; ++c)
+        if (a[(y * 800 + x) * 4 + c] != b[(y * 800 + x) * 4 + c]) return false;
+  return true;
+}
+
 // A 1 GiB mapping of zero pages (no memory behind it) in a vertical scrollable: scrolled to its
 // middle, the dump looks exactly as it does near the top at the same position within a row (the
 // rows hold the same bytes there; only the offset column differs).
 TEST(HexViewDraw, GigabyteInAScrollableDrawsLikeASmallDump) {
-  constexpr std::size_t GIB = 1ull << 30;
-  void* p = mmap(nullptr, GIB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(p, MAP_FAILED);
-  std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(p), GIB);
-  App app(
-      [&] {
-        return E(ui::scrollable<Msg>(E(HexView<Msg>(data))).width(ui::Length::fill()).height(ui::Length::fill()));
-      },
-      {800, 300});
+  Gigabyte gib;
+  ASSERT_NE(gib.p, MAP_FAILED);
+  auto window = dump_window(gib.bytes());
+  App& app = *window;
   const ui::Node& content = app.runtime->layout(app.window)->children[0];
   EXPECT_FLOAT_EQ(content.bounds.height, static_cast<float>(((1ull << 26) + 1) * 21));
   auto frame_at = [&](float offset, const std::string& name) {
@@ -200,13 +223,6 @@ TEST(HexViewDraw, GigabyteInAScrollableDrawsLikeASmallDump) {
     app.send(window_event(ui::window::Resized{{800, 300}}));
     app.save_frame(name);
     return app.frame().to_rgba();
-  };
-  auto same_hex_columns = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    for (std::size_t y = 0; y < 300; ++y)
-      for (std::size_t x = 110; x < 780; ++x)
-        for (std::size_t c = 0; c < 4; ++c)
-          if (a[(y * 800 + x) * 4 + c] != b[(y * 800 + x) * 4 + c]) return false;
-    return true;
   };
   // 704643072 = 2^25 rows of 21 px; 704643136 is the next f32 above it (64 px further).
   auto near_top = frame_at(2100, "row-100");
@@ -216,22 +232,16 @@ TEST(HexViewDraw, GigabyteInAScrollableDrawsLikeASmallDump) {
   near_top = frame_at(2100 + 64, "row-103-and-a-px");
   deep = frame_at(704643136.0f, "row-2-pow-25-plus-3-and-a-px");
   EXPECT_TRUE(same_hex_columns(near_top, deep));
-  munmap(p, GIB);
 }
 
 // Wheel lines deep inside a gigabyte move the dump exactly as they do near its top (an offset
 // kept in f32 would stay put there: one line is less than half of its 128 px step), and the wheel
 // reaches the last row.
 TEST(HexViewDraw, GigabyteScrollsByWheelLinesToItsLastRow) {
-  constexpr std::size_t GIB = 1ull << 30;
-  void* p = mmap(nullptr, GIB, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(p, MAP_FAILED);
-  std::span<const std::uint8_t> data(static_cast<const std::uint8_t*>(p), GIB);
-  App app(
-      [&] {
-        return E(ui::scrollable<Msg>(E(HexView<Msg>(data))).width(ui::Length::fill()).height(ui::Length::fill()));
-      },
-      {800, 300});
+  Gigabyte gib;
+  ASSERT_NE(gib.p, MAP_FAILED);
+  auto window = dump_window(gib.bytes());
+  App& app = *window;
   app.send(move_to({400, 150}));
   auto wheel = [&](float lines, const std::string& name) {
     app.send(mouse(ui::mouse::WheelScrolled{0, -lines, true}));
@@ -239,13 +249,6 @@ TEST(HexViewDraw, GigabyteScrollsByWheelLinesToItsLastRow) {
     return app.frame().to_rgba();
   };
   auto offset = [&] { return app.state<ui::ScrollableState>().offset_y; };
-  auto same_hex_columns = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-    for (std::size_t y = 0; y < 300; ++y)
-      for (std::size_t x = 110; x < 780; ++x)
-        for (std::size_t c = 0; c < 4; ++c)
-          if (a[(y * 800 + x) * 4 + c] != b[(y * 800 + x) * 4 + c]) return false;
-    return true;
-  };
   app.state<ui::ScrollableState>().offset_y = ui::ScrollOffset::absolute(2100);
   auto near_top = wheel(1, "row-100-one-line-down");
   EXPECT_EQ(offset(), ui::ScrollOffset::absolute(2160));
@@ -261,8 +264,7 @@ TEST(HexViewDraw, GigabyteScrollsByWheelLinesToItsLastRow) {
   wheel(1e8f, "end");
   const ui::Node& content = app.runtime->layout(app.window)->children[0];
   const double bottom = offset().exact_in(300, content.bounds.height) + 300;
-  EXPECT_GE(bottom, static_cast<double>(hex_view_row_count(GIB)) * 21);
-  munmap(p, GIB);
+  EXPECT_GE(bottom, static_cast<double>(hex_view_row_count(Gigabyte::SIZE)) * 21);
 }
 
 }  // namespace

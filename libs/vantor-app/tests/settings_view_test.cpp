@@ -9,9 +9,7 @@
 
 #include "vantor/app/theme.h"
 
-#include "vantor/ui/headless.h"
-#include "vantor/ui/ui.h"
-#include "widget_support.h"
+#include "view_support.h"
 
 namespace vantor::app::test {
 namespace {
@@ -201,84 +199,41 @@ TEST(SettingsTexts, ImageFormatNotes) {
 // The panel alone in a 980 x 900 window (tall enough that no page scrolls), drawn from a page
 // state and an application state the test sets; every message is recorded, none changes them.
 struct SettingsProbe {
-  ui::HeadlessBackend backend;
   AppState state;
   SettingsPage page;
-  std::vector<Message> received;
-  std::unique_ptr<ui::Runtime<Message>> runtime;
-  ui::WindowId window;
+  WindowProbe window;
 
-  explicit SettingsProbe(Settings settings, SettingsTab tab = SettingsTab::General) {
-    state.settings = std::move(settings);
-    page.tab = tab;
-    backend.save_frames(vantor::testing::test_output_dir());
-    ui::Program<Message> p;
-    p.boot = [this] {
-      ui::WindowSettings s;
-      s.size = {980, 900};
-      auto [id, task] = ui::window_action::open<Message>(s);
-      window = id;
-      return std::move(task);
-    };
-    p.update = [this](Message m) {
-      if (!std::holds_alternative<Message::ReloadIfPending>(m.payload)) received.push_back(std::move(m));
-      return ui::Task<Message>::none();
-    };
-    p.view = [this](ui::WindowId) { return settings_view(page, state); };
-    // A focus event makes a message the panel never sends, and so a fresh view (`refresh`).
-    p.subscription = [] {
-      return ui::Subscription<Message>::listen_with([](const ui::Event& e, ui::Status, ui::WindowId) -> std::optional<Message> {
-        if (ui::window_event<ui::window::Focused>(e)) return Message{Message::ReloadIfPending{}};
-        return std::nullopt;
-      });
-    };
-    p.theme = [](ui::WindowId) { return VANTOR_THEME; };
-    runtime = std::make_unique<ui::Runtime<Message>>(backend, std::move(p));
-    EXPECT_TRUE(runtime->start().has_value());
-    runtime->run_until_idle();
+  explicit SettingsProbe(Settings settings, SettingsTab tab = SettingsTab::General)
+      : state(with_settings(std::move(settings))),
+        page{std::nullopt, tab},
+        window({980, 900}, [this] { return settings_view(page, state); }) {}
+  static AppState with_settings(Settings settings) {
+    AppState s;
+    s.settings = std::move(settings);
+    return s;
   }
-  // Shows another tab or other settings (as the update would after a message).
+  // Shows another tab (as the update would after its message).
   void show(SettingsTab tab) {
     page.tab = tab;
     refresh();
   }
-  void refresh() {
-    static const ui::Event focused = window_event(ui::window::Focused{});
-    backend.push(window, focused);
-    runtime->run_until_idle();
-    received.clear();
-  }
-  ui::Layout root() const { return ui::Layout(*runtime->layout(window)); }
+  void refresh() { window.refresh(); }
+  ui::Layout root() const { return window.root(); }
   ui::Layout tab(std::size_t i) const { return root().child(0).child(0).child(i); }
   std::size_t item_count() const { return root().child(1).child(0).child(0).child_count(); }
   ui::Layout item(std::size_t i) const { return root().child(1).child(0).child(0).child(i); }
-  std::vector<Message> click(ui::Point p) {
-    received.clear();
-    backend.click(window, p);
-    runtime->run_until_idle();
-    backend.advance(std::chrono::seconds(1));  // no double clicks
-    return std::move(received);
-  }
-  // (A layout is good only until the next message rebuilds the view: take it afresh each time.)
-  std::vector<Message> click(ui::Layout l) { return click(l.bounds().center()); }
-  // Opens the pick list at `l` and chooses its option `index`.
+  std::vector<Message> click(ui::Point p) { return window.click(p); }
+  std::vector<Message> click(ui::Layout l) { return window.click(l.bounds()); }
+  // Opens the pick list at `l` and chooses its option `index` (the menu opens below the field,
+  // one field height per option).
   std::vector<Message> choose(ui::Layout l, std::size_t index) {
     ui::Rectangle b = l.bounds();
-    click(b.center());
-    return click(ui::Point{b.center().x, b.y + b.height + (static_cast<float>(index) + 0.5f) * b.height});
+    window.click(b);
+    return window.click(ui::Point{b.center().x, b.y + b.height + (static_cast<float>(index) + 0.5f) * b.height});
   }
-  std::vector<Message> type(std::string text) {
-    received.clear();
-    ui::keyboard::KeyPressed k;
-    k.key.character = text;
-    k.text = text;
-    backend.push(window, ui::Event(ui::keyboard::Event(std::move(k))));
-    runtime->run_until_idle();
-    return std::move(received);
-  }
-  void save(const std::string& name) {
-    EXPECT_TRUE(runtime->frame(window)->save_png(vantor::testing::test_output_dir() / (name + ".png")).has_value());
-  }
+  std::vector<Message> type(std::string text) { return window.type(std::move(text)); }
+  const ui::Renderer& frame() const { return window.frame(); }
+  void save(const std::string& name) const { window.save(name); }
 };
 
 // The one save among `messages`, changed from `before` exactly as `change` does.
@@ -307,7 +262,7 @@ TEST(SettingsPanel, TabButtonsSelectTheirTab) {
     // Only the shown tab has the lighter background of a selected tab.
     for (std::size_t j = 0; j < 6; ++j) {
       ui::Rectangle b = probe.tab(j).bounds();
-      ui::Rgba8 inside = probe.runtime->frame(probe.window)->pixel(static_cast<int>(b.x + 6), static_cast<int>(b.y + 6));
+      ui::Rgba8 inside = probe.frame().pixel(static_cast<int>(b.x + 6), static_cast<int>(b.y + 6));
       EXPECT_TRUE(near(inside, rgba8(i == j ? GREY_0_16 : GREY_0_1133), 1)) << i << " " << j;
     }
     // Pressing any tab, the shown one too, selects its own value.
@@ -400,7 +355,7 @@ TEST(SettingsPanel, CustomScaleEnablingRules) {
     }
     // The prompt: prompt grey with automatic scaling, dim grey without (its brightest pixels).
     ui::Rectangle prompt = probe.item(18).bounds();
-    const auto& frame = *probe.runtime->frame(probe.window);
+    const auto& frame = probe.frame();
     int brightest = 0;
     for (int y = static_cast<int>(prompt.y); y < static_cast<int>(prompt.y + prompt.height); ++y)
       for (int x = static_cast<int>(prompt.x); x < static_cast<int>(prompt.x + prompt.width); ++x)
@@ -412,7 +367,7 @@ TEST(SettingsPanel, CustomScaleEnablingRules) {
 // The white pixels of the check mark inside the 20 px box of the check box at `l`.
 int mark_pixels(const SettingsProbe& probe, ui::Layout l) {
   ui::Rectangle b = l.bounds();
-  const auto& frame = *probe.runtime->frame(probe.window);
+  const auto& frame = probe.frame();
   int n = 0;
   const float top = b.y + (b.height - 20) / 2;
   for (int y = static_cast<int>(top); y < static_cast<int>(top + 20); ++y)
@@ -489,7 +444,7 @@ TEST(SettingsPanel, ImagesTabControls) {
   // The note's colour follows the stored type: green for Pvr, gold for Tga.
   auto note_has = [&](ui::Color c) {
     ui::Rectangle b = probe.item(6).bounds();
-    const auto& frame = *probe.runtime->frame(probe.window);
+    const auto& frame = probe.frame();
     for (int y = static_cast<int>(b.y); y < static_cast<int>(b.y + b.height); ++y)
       for (int x = static_cast<int>(b.x); x < static_cast<int>(b.x + b.width); ++x)
         if (near(frame.pixel(x, y), rgba8(c), 2)) return true;

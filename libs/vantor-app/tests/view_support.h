@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +111,99 @@ struct ViewProbe {
     return std::move(received);
   }
   const ui::Renderer& frame() const { return *runtime->frame(main); }
+  void save(const std::string& name) const {
+    EXPECT_TRUE(frame().save_png(vantor::testing::test_output_dir() / (name + ".png")).has_value());
+  }
+};
+
+// One window of `size` over the headless backend showing the view the test gives (a panel
+// alone). Every message is recorded unless `on_message` takes it (returns true). The virtual
+// clock runs a day ahead of the real one, so that a preview controller (which marks renders as
+// due at real instants) keeps every frame it renders.
+struct WindowProbe {
+  using E = ui::Element<Message>;
+  ui::HeadlessBackend backend;
+  std::function<E()> view;
+  std::function<bool(Message&)> on_message;
+  std::vector<Message> received;
+  std::optional<ui::Task<Message>> pending;
+  std::unique_ptr<ui::Runtime<Message>> runtime;
+  ui::WindowId window;
+
+  WindowProbe(ui::Size size, std::function<E()> v, std::function<bool(Message&)> take = {})
+      : view(std::move(v)), on_message(std::move(take)) {
+    backend.save_frames(vantor::testing::test_output_dir());
+    backend.advance(ui::Clock::now() - backend.now() + std::chrono::hours(24));
+    ui::Program<Message> p;
+    p.boot = [this, size] {
+      ui::WindowSettings s;
+      s.size = size;
+      auto [id, task] = ui::window_action::open<Message>(s);
+      window = id;
+      return std::move(task);
+    };
+    p.update = [this](Message m) {
+      // The focus event of `refresh` comes back as a message no view sends.
+      if (std::holds_alternative<Message::ReloadIfPending>(m.payload)) {
+        ui::Task<Message> t = pending ? std::move(*pending) : ui::Task<Message>::none();
+        pending.reset();
+        return t;
+      }
+      if (!on_message || !on_message(m)) received.push_back(std::move(m));
+      return ui::Task<Message>::none();
+    };
+    p.view = [this](ui::WindowId) { return view(); };
+    p.theme = [](ui::WindowId) { return VANTOR_THEME; };
+    p.subscription = [] {
+      return ui::Subscription<Message>::listen_with(
+          [](const ui::Event& e, ui::Status, ui::WindowId) -> std::optional<Message> {
+            if (ui::window_event<ui::window::Focused>(e)) return Message{Message::ReloadIfPending{}};
+            return std::nullopt;
+          });
+    };
+    runtime = std::make_unique<ui::Runtime<Message>>(backend, std::move(p));
+    EXPECT_TRUE(runtime->start().has_value());
+    runtime->run_until_idle();
+  }
+  // A new view after the test changed what it shows; clears the record.
+  void refresh() {
+    static const ui::Event focused = window_event(ui::window::Focused{});
+    backend.push(window, focused);
+    runtime->run_until_idle();
+    received.clear();
+  }
+  // Carries out `task` as if an update had returned it.
+  void run(ui::Task<Message> task) {
+    pending = std::move(task);
+    refresh();
+  }
+  // The layout of the window's root. (A layout is good only until the next message rebuilds the
+  // view: take it afresh after each action.)
+  ui::Layout root() const { return ui::Layout(*runtime->layout(window)); }
+  // Clicks at `p` and returns the messages that came of it (then lets a second pass so that the
+  // next click is not a double click).
+  std::vector<Message> click(ui::Point p) {
+    received.clear();
+    backend.click(window, p);
+    runtime->run_until_idle();
+    backend.advance(std::chrono::seconds(1));
+    return std::move(received);
+  }
+  std::vector<Message> click(ui::Rectangle bounds) { return click(bounds.center()); }
+  std::vector<Message> send(ui::Event event) {
+    received.clear();
+    backend.push(window, std::move(event));
+    runtime->run_until_idle();
+    return std::move(received);
+  }
+  // A key press of a character typed into the focused widget.
+  std::vector<Message> type(std::string text) {
+    ui::keyboard::KeyPressed k;
+    k.key.character = text;
+    k.text = text;
+    return send(ui::Event(ui::keyboard::Event(std::move(k))));
+  }
+  const ui::Renderer& frame() const { return *runtime->frame(window); }
   void save(const std::string& name) const {
     EXPECT_TRUE(frame().save_png(vantor::testing::test_output_dir() / (name + ".png")).has_value());
   }
