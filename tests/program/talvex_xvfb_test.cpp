@@ -28,6 +28,7 @@
 #include "duskreaver.h"
 #include "export_fixture.h"
 #include "fake_game.h"
+#include "program_support.h"
 #include "vantor/app/app_state.h"
 #include "vantor/app/components/preview.h"
 #include "vantor/app/settings.h"
@@ -46,11 +47,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using vantor::testing::XWindow;
+using vantor::testing::described;
+using vantor::testing::eventually;
+using vantor::testing::Expected;
+using vantor::testing::files_below;
+using vantor::testing::move_to;
+using vantor::testing::click;
+using vantor::testing::differing_pixels;
 namespace fs = std::filesystem;
 namespace app = vantor::app;
 namespace ui = vantor::ui;
 
-constexpr const char* TITLE = "Talvex v1.1.0";
 constexpr int ASSETS = 8;
 const char* const NAMES[ASSETS] = {"textures/hero_arm", "textures/hero_body", "textures/hero_head",
                                    "textures/rock_01",  "textures/rock_02",   "textures/sky",
@@ -66,111 +73,6 @@ fs::path write_install(const fs::path& folder) {
   game.indices = {index};
   WrittenGame written = write_fake_game(folder, game);
   return written.indices.empty() ? fs::path() : written.indices.front();
-}
-
-// The main window drawn headless from `state` (the search text and the row window set by
-// `setup`): its frame and layout.
-struct Expected {
-  ui::HeadlessBackend backend;
-  std::unique_ptr<app::App> app;
-  std::unique_ptr<ui::Runtime<app::Message>> runtime;
-  ui::WindowId main;
-
-  Expected(app::AppState state, const std::function<void(app::App&)>& setup) {
-    ui::Program<app::Message> p;
-    p.boot = [&, state = std::move(state)]() mutable {
-      ui::WindowSettings s;
-      s.size = {980, 625};
-      auto [id, open] = ui::window_action::open<app::Message>(s);
-      main = id;
-      app = std::make_unique<app::App>(std::move(state), id, ui::WindowId::unique());
-      setup(*app);
-      return std::move(open);
-    };
-    p.update = [](app::Message) { return ui::Task<app::Message>::none(); };
-    p.view = [this](ui::WindowId id) { return app::view(*app, id); };
-    p.theme = [](ui::WindowId) { return app::VANTOR_THEME; };
-    runtime = std::make_unique<ui::Runtime<app::Message>>(backend, std::move(p));
-    EXPECT_TRUE(runtime->start().has_value());
-    runtime->run_until_idle();
-  }
-  ui::Layout root() const { return ui::Layout(*runtime->layout(main)); }
-  // The count text right of the search buttons.
-  ui::Rectangle count_text() const {
-    ui::Layout row = root().child(0).child(1).child(0);
-    return row.child(row.child_count() - 1).bounds();
-  }
-  // The table's body (rows area).
-  ui::Rectangle body() const { return root().child(0).child(2).child(0).child(0).child(1).bounds(); }
-  // Row `r` of the table body (at the top of the table).
-  ui::Rectangle row(std::size_t r) const {
-    return root().child(0).child(2).child(0).child(0).child(1).child(0).child(0).child(0).child(r + 1).bounds();
-  }
-  ui::Rectangle footer_button(std::size_t i) const { return root().child(0).child(3).child(0).child(i).bounds(); }
-};
-
-// How many pixels of `region` (window coordinates) differ between the window on the screen
-// and the headless frame by more than `tolerance` in a channel.
-int differing_pixels(vantor::testing::XClient& x, const XWindow& w, const ui::Renderer& frame, ui::Rectangle region,
-                     int tolerance = 8) {
-  int left = static_cast<int>(region.x), top = static_cast<int>(region.y);
-  int width = static_cast<int>(region.width), height = static_cast<int>(region.height);
-  auto screen = x.capture(w.x + left, w.y + top, width, height);
-  if (screen.size() != static_cast<std::size_t>(width * height)) return width * height;
-  int differing = 0;
-  for (int row = 0; row < height; ++row) {
-    for (int col = 0; col < width; ++col) {
-      auto s = screen[static_cast<std::size_t>(row * width + col)];
-      auto f = frame.pixel(left + col, top + row);
-      if (std::abs(s.r - f.r) > tolerance || std::abs(s.g - f.g) > tolerance || std::abs(s.b - f.b) > tolerance)
-        ++differing;
-    }
-  }
-  return differing;
-}
-
-// Polls `done` every 20 ms for up to `timeout`.
-template <class F>
-bool eventually(F done, std::chrono::milliseconds timeout) {
-  auto until = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return done();
-}
-
-// The files below `folder`, relative, sorted.
-std::vector<std::string> files_below(const fs::path& folder) {
-  std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->is_regular_file()) out.push_back(fs::relative(it->path(), folder).generic_string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// xdotool's arguments that move the pointer to (x, y) on the screen.
-std::vector<std::string> move_to(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
-
-// A click of `button` at a point of the screen, with `modifier` held when given.
-bool click(const std::string& display, int x, int y, const std::string& button = "1",
-           const std::string& modifier = "") {
-  std::vector<std::string> args;
-  if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
-  args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", button});
-  if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
-  return vantor::testing::xdotool(display, args);
-}
-
-// The state the program's entry describes, over `manager` with its first rows built.
-app::AppState described(std::shared_ptr<app::AssetManager> manager) {
-  app::AppState s = duskreaver::describe_application();
-  s.first_row = 0;
-  s.end_row = std::min<std::uint64_t>(manager->shown_count(), app::VISIBLE_ROWS);
-  s.asset_manager = std::move(manager);
-  return s;
 }
 
 // Whether an exported PNG file's path holds `name` and ImageMagick reads it as an 8 x 8 image.
@@ -196,7 +98,7 @@ std::optional<XWindow> wait_for_main_window(vantor::testing::XClient& x, std::ch
   std::optional<XWindow> main;
   eventually(
       [&] {
-        auto shown = x.shown_windows(TITLE);
+        auto shown = x.shown_windows(vantor::testing::TALVEX_TITLE);
         if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
         return main.has_value();
       },
@@ -243,7 +145,7 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   ASSERT_TRUE(x.connected());
 
   // The splash: 865 x 570, centred, no title bar, no taskbar button.
-  auto splash = x.wait_for_window(TITLE, 20s);
+  auto splash = x.wait_for_window(vantor::testing::TALVEX_TITLE, 20s);
   ASSERT_TRUE(splash) << "no splash window";
   const auto splash_seen = std::chrono::steady_clock::now();
   EXPECT_EQ(splash->width, 865);
@@ -286,12 +188,12 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
     return std::pair{main->x + static_cast<int>(r.center().x), main->y + static_cast<int>(r.center().y)};
   };
   auto matches = [&](const Expected& e, ui::Rectangle region) {
-    return differing_pixels(x, *main, *e.runtime->frame(e.main), region) == 0;
+    return vantor::testing::differing_pixels(x, *main, e.frame(), region) == 0;
   };
 
   // "Load File": the fake dialog answers the fixture; the count text and the rows show it.
   auto [load_x, load_y] = screen_at(loaded.footer_button(0));
-  ASSERT_TRUE(click(display, load_x, load_y));
+  ASSERT_TRUE(vantor::testing::click(display, load_x, load_y));
   EXPECT_FALSE(zenity.arguments(10s).empty());
   // Park the pointer where it highlights nothing.
   ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
@@ -300,9 +202,9 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   shot("03-loaded.png");
 
   // Typing a search narrows the list at once.
-  ui::Rectangle box = loaded.root().child(0).child(1).child(0).child(0).bounds();
+  ui::Rectangle box = loaded.search_box();
   auto [box_x, box_y] = screen_at(box);
-  ASSERT_TRUE(click(display, box_x, box_y));
+  ASSERT_TRUE(vantor::testing::click(display, box_x, box_y));
   ASSERT_TRUE(vantor::testing::xdotool(display, {"type", "--delay", "50", "hero"}));
   ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
   EXPECT_TRUE(eventually([&] { return matches(searched, searched.count_text()); }, 10s)) << "count text of the search";
@@ -344,7 +246,7 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
 
   // A right click on the second row opens the popup; its "Export" entry writes the asset.
   auto [row_x, row_y] = screen_at(searched.row(1));
-  ASSERT_TRUE(click(display, row_x, row_y, "3"));
+  ASSERT_TRUE(vantor::testing::click(display, row_x, row_y, "3"));
   auto popup = x.wait_for_window("popup menu 0", 10s);
   ASSERT_TRUE(popup) << "no popup menu";
   EXPECT_EQ(popup->x, row_x);
@@ -361,9 +263,9 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   x.focus(main->id);
   auto [first_x, first_y] = screen_at(searched.row(0));
   auto [third_x, third_y] = screen_at(searched.row(2));
-  ASSERT_TRUE(click(display, first_x, first_y));
+  ASSERT_TRUE(vantor::testing::click(display, first_x, first_y));
   std::this_thread::sleep_for(600ms);  // not a double click
-  ASSERT_TRUE(click(display, third_x, third_y, "1", "shift"));
+  ASSERT_TRUE(vantor::testing::click(display, third_x, third_y, "1", "shift"));
   ASSERT_TRUE(vantor::testing::xdotool(display, {"key", "e"}));
   EXPECT_TRUE(eventually(
       [&] {

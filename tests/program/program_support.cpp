@@ -1,0 +1,119 @@
+#include "program_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "vantor/app/components/preview.h"
+#include "vantor/app/theme.h"
+#include "vantor/app/view.h"
+#include "app_description.h"
+
+namespace vantor::testing {
+
+Expected::Expected(app::AppState state, const std::function<void(app::App&)>& setup) {
+  backend.advance(ui::Clock::now() - backend.now() + std::chrono::hours(24));
+  ui::Program<app::Message> p;
+  p.boot = [&, state = std::move(state)]() mutable {
+    ui::WindowSettings s;
+    s.size = {980, 625};
+    auto [id, open] = ui::window_action::open<app::Message>(s);
+    main = id;
+    app = std::make_unique<app::App>(std::move(state), id, ui::WindowId::unique());
+    setup(*app);
+    return std::move(open);
+  };
+  // The viewport's input reaches the preview's controller as the preview update hands it over
+  // (else the viewport would ask for its first size again on every event); nothing else changes.
+  p.update = [this](app::Message m) {
+    auto* preview = std::get_if<app::Message::Preview>(&m.payload);
+    auto* input = preview ? std::get_if<app::PreviewMessage::Viewport>(&preview->message.payload) : nullptr;
+    if (input && app->main_window.component.preview)
+      app->main_window.component.preview->controller.update(input->message, 10000.0f, PreviewControls::Maya);
+    return ui::Task<app::Message>::none();
+  };
+  p.view = [this](ui::WindowId id) { return app::view(*app, id); };
+  p.theme = [](ui::WindowId) { return app::VANTOR_THEME; };
+  runtime = std::make_unique<ui::Runtime<app::Message>>(backend, std::move(p));
+  EXPECT_TRUE(runtime->start().has_value());
+  runtime->run_until_idle();
+}
+
+ui::Rectangle Expected::count_text() const {
+  ui::Layout row = root().child(0).child(1).child(0);
+  return row.child(row.child_count() - 1).bounds();
+}
+
+ui::Rectangle Expected::search_box() const { return root().child(0).child(1).child(0).child(0).bounds(); }
+
+ui::Rectangle Expected::body() const { return root().child(0).child(2).child(0).child(0).child(1).bounds(); }
+
+ui::Rectangle Expected::row(std::size_t r) const {
+  return root().child(0).child(2).child(0).child(0).child(1).child(0).child(0).child(0).child(r + 1).bounds();
+}
+
+ui::Rectangle Expected::footer_button(std::size_t i) const {
+  return root().child(0).child(3).child(0).child(i).bounds();
+}
+
+app::AppState described(std::shared_ptr<app::AssetManager> manager) {
+  app::AppState s = duskreaver::describe_application();
+  s.first_row = 0;
+  s.end_row = std::min<std::uint64_t>(manager->shown_count(), app::VISIBLE_ROWS);
+  s.asset_manager = std::move(manager);
+  return s;
+}
+
+int differing_pixels(XClient& x, const XWindow& w, const ui::Renderer& frame, ui::Rectangle region, int tolerance) {
+  int left = static_cast<int>(region.x), top = static_cast<int>(region.y);
+  int width = static_cast<int>(region.width), height = static_cast<int>(region.height);
+  auto screen = x.capture(w.x + left, w.y + top, width, height);
+  if (screen.size() != static_cast<std::size_t>(width * height)) return width * height;
+  int differing = 0;
+  for (int row = 0; row < height; ++row) {
+    for (int col = 0; col < width; ++col) {
+      auto s = screen[static_cast<std::size_t>(row * width + col)];
+      auto f = frame.pixel(left + col, top + row);
+      if (std::abs(s.r - f.r) > tolerance || std::abs(s.g - f.g) > tolerance || std::abs(s.b - f.b) > tolerance)
+        ++differing;
+    }
+  }
+  return differing;
+}
+
+bool save_capture(const std::vector<Rgb>& pixels, int width, int height, const std::filesystem::path& png_path) {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    return false;
+  std::vector<std::uint8_t> rgba;
+  rgba.reserve(pixels.size() * 4);
+  for (const Rgb& p : pixels) rgba.insert(rgba.end(), {p.r, p.g, p.b, 255});
+  auto image = ui::ImageHandle::from_rgba(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                                          std::move(rgba));
+  if (!image) return false;
+  ui::TextEngine text;
+  ui::Renderer renderer(text, width, height);
+  renderer.draw_image(*image, {0, 0, static_cast<float>(width), static_cast<float>(height)}, ui::FilterMethod::Nearest);
+  return renderer.save_png(png_path).has_value();
+}
+
+std::vector<std::string> files_below(const std::filesystem::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::string> move_to(int x, int y) { return {"mousemove", std::to_string(x), std::to_string(y)}; }
+
+bool click(const std::string& display, int x, int y, const std::string& button, const std::string& modifier) {
+  std::vector<std::string> args;
+  if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
+  args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", button});
+  if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
+  return xdotool(display, args);
+}
+
+}  // namespace vantor::testing

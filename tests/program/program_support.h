@@ -1,0 +1,82 @@
+#pragma once
+// What the tests of the program on an Xvfb server share: the main window drawn headless from a
+// state the test describes (to find where things are and what they should look like), pixel
+// comparisons of the real window against it, polling, xdotool clicks, and the files an export
+// wrote.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vantor/app/app_state.h"
+#include "vantor/testing/x_session.h"
+#include "vantor/ui/headless.h"
+#include "vantor/ui/ui.h"
+
+namespace vantor::testing {
+
+// The window title of the main and splash windows.
+inline constexpr const char* TALVEX_TITLE = "Talvex v1.1.0";
+
+// The main window (980 x 625) drawn headless from `state`, changed by `setup` before the first
+// view: its frame and layout. A preview in `setup` gets its viewport's input and renders its
+// frames; the virtual clock runs a day ahead of the real one, so that it keeps them.
+struct Expected {
+  ui::HeadlessBackend backend;
+  std::unique_ptr<app::App> app;
+  std::unique_ptr<ui::Runtime<app::Message>> runtime;
+  ui::WindowId main;
+
+  Expected(app::AppState state, const std::function<void(app::App&)>& setup);
+  ui::Layout root() const { return ui::Layout(*runtime->layout(main)); }
+  const ui::Renderer& frame() const { return *runtime->frame(main); }
+  // The count text right of the search buttons.
+  ui::Rectangle count_text() const;
+  // The search box.
+  ui::Rectangle search_box() const;
+  // The table's body (rows area).
+  ui::Rectangle body() const;
+  // Row `r` of the table body (at the top of the table).
+  ui::Rectangle row(std::size_t r) const;
+  // Button `i` of the footer.
+  ui::Rectangle footer_button(std::size_t i) const;
+};
+
+// The state the program's entry describes, over `manager` with its first rows built.
+app::AppState described(std::shared_ptr<app::AssetManager> manager);
+
+// How many pixels of `region` (window coordinates) differ between the window on the screen and
+// the headless frame by more than `tolerance` in a channel.
+int differing_pixels(XClient& x, const XWindow& w, const ui::Renderer& frame, ui::Rectangle region,
+                     int tolerance = 8);
+
+// Polls `done` every 20 ms for up to `timeout`.
+template <class F>
+bool eventually(F done, std::chrono::milliseconds timeout) {
+  auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// Saves `pixels` (a capture of `width` x `height`, rows from the top) as a PNG file: quicker
+// than a screenshot by another program, for a state that lasts only a moment.
+bool save_capture(const std::vector<Rgb>& pixels, int width, int height, const std::filesystem::path& png_path);
+
+// The files below `folder`, relative, sorted.
+std::vector<std::string> files_below(const std::filesystem::path& folder);
+
+// xdotool's arguments that move the pointer to (x, y) on the screen.
+std::vector<std::string> move_to(int x, int y);
+
+// A click of `button` at a point of the screen, with `modifier` held when given.
+bool click(const std::string& display, int x, int y, const std::string& button = "1",
+           const std::string& modifier = "");
+
+}  // namespace vantor::testing

@@ -1,0 +1,560 @@
+// A whole session of the program on an Xvfb server the test starts, driven as a user would
+// (xdotool), with a temporary HOME and fake `zenity` and `xdg-open` first on PATH:
+//
+// the splash, then the main window; "Load File" loads a fixture install (an image of one colour,
+// a model with materials and textures, materials, an animation, a text file); P shows the
+// preview and a click on the image previews it (the frame's centre has the image's colour, the
+// information rows its name and size); the preview pops out into its own window and comes back;
+// the model is orbited and zoomed with the mouse and drawn as wireframe and without bones by
+// their keys (the frames change each time); the text file shows in the Text mode, then as hex
+// rows in the Binary mode; Ctrl+C puts the selected names on the clipboard (read back with
+// xclip); one setting is changed in every tab of the settings panel and the settings file then
+// holds exactly that change; "Open" shows the export folder (the fake xdg-open records one
+// argument, that folder); E exports a shift-selected range, the footer shows the export running
+// and the rows their statuses; the exported PNG decodes to the fixture's colour and the model
+// files open in assimp; closing the main window ends the program with status 0.
+//
+// What the window shows is checked against the same views drawn headless from the same state:
+// the toolkit draws on the CPU with its own fonts, so a region of the real window matches the
+// headless frame. A screenshot of every step stays in the test's output folder.
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app_description.h"
+#include "duskreaver.h"
+#include "export_fixture.h"
+#include "fake_game.h"
+#include "fake_members.h"
+#include "program_support.h"
+#include "vantor/app/app_state.h"
+#include "vantor/app/components/asset_preview_view.h"
+#include "vantor/app/components/preview.h"
+#include "vantor/app/controller.h"
+#include "vantor/app/search.h"
+#include "vantor/app/settings.h"
+#include "vantor/testing/environment.h"
+#include "vantor/testing/fake_program.h"
+#include "vantor/testing/test_output.h"
+#include "vantor/testing/x_session.h"
+#include "vantor/testing/xvfb.h"
+#include "vantor/threads/thread_pool.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vantor::testing::described;
+using vantor::testing::eventually;
+using vantor::testing::Expected;
+using vantor::testing::files_below;
+using vantor::testing::XWindow;
+namespace fs = std::filesystem;
+namespace app = vantor::app;
+namespace ui = vantor::ui;
+
+// The fixture's image: 64 x 64 of one colour.
+constexpr std::array<std::uint8_t, 4> BANNER = {200, 60, 40, 255};
+constexpr std::uint32_t BANNER_SIDE = 64;
+constexpr std::uint32_t BANNER_KEY = 100;
+constexpr std::uint32_t README_KEY = 101;
+constexpr std::uint32_t SKY_KEY = 102;
+constexpr std::uint32_t SKY_SIDE = 2048;
+const std::string README_TEXT = "Duskreaver 4 modding notes\r\nline two\r\nline three\r\n";
+
+// The sample install of the export tests plus the one-colour image "tex/hero_banner" and the
+// text file "docs/readme"; the path of its index.
+fs::path write_install(const fs::path& folder) {
+  using namespace duskreaver::testing;
+  FakeGame game = sample_export_game();
+  Bytes pixels;
+  for (std::uint32_t i = 0; i < BANNER_SIDE * BANNER_SIDE; ++i) pixels.insert(pixels.end(), BANNER.begin(), BANNER.end());
+  game.indices[0].assets.push_back(
+      fake_asset(BANNER_KEY, "tex/hero_banner", "Texture",
+                 {FakeMember{"Image.img", image_header(FakeImage{28, BANNER_SIDE, BANNER_SIDE, 1})},
+                  FakeMember{"mip0.img", pixels}}));
+  // A large image of varied pixels, so that the export takes long enough to be seen running.
+  Bytes sky;
+  sky.reserve(4ull * SKY_SIDE * SKY_SIDE);
+  for (std::uint32_t i = 0; i < 4 * SKY_SIDE * SKY_SIDE; ++i) sky.push_back(static_cast<std::uint8_t>((i * 7919u) >> 5));
+  game.indices[0].assets.push_back(fake_asset(SKY_KEY, "tex/hero_sky", "Texture",
+                                              {FakeMember{"Image.img", image_header(FakeImage{28, SKY_SIDE, SKY_SIDE, 1})},
+                                               FakeMember{"mip0.img", std::move(sky)}}));
+  FakeAsset readme = fake_asset(README_KEY, "docs/readme", "Document",
+                                {FakeMember{"readme.txt", Bytes(README_TEXT.begin(), README_TEXT.end())}});
+  readme.path_piece = "docs";
+  game.indices[0].assets.push_back(std::move(readme));
+  WrittenGame written = write_fake_game(folder, game);
+  return written.indices.empty() ? fs::path() : written.indices.front();
+}
+
+vantor::texture::Image banner_image() {
+  auto image = vantor::texture::Image::create(vantor::texture::ImageFormat::R8G8B8A8_UNORM, BANNER_SIDE, BANNER_SIDE, 1);
+  auto frame = image->create_frame();
+  for (std::size_t i = 0; i < (*frame)->size(); ++i) (**frame)[i] = BANNER[i % 4];
+  return std::move(*image);
+}
+
+// A fresh preview for a headless window.
+app::PreviewState fresh_preview() {
+  auto preview = app::PreviewState::create();
+  EXPECT_TRUE(preview.has_value());
+  return std::move(*preview);
+}
+
+// The main window's parts in the layout of `view` (see the window views).
+ui::Layout section(const Expected& e, std::size_t i) { return e.root().child(0).child(i); }
+ui::Layout preview_part(const Expected& e, std::size_t i) { return section(e, 2).child(0).child(1).child(0).child(i); }
+ui::Rectangle preview_panel(const Expected& e) { return section(e, 2).child(0).child(1).bounds(); }
+// The content area of the preview panel (embedded: after the header strip).
+ui::Rectangle preview_content(const Expected& e) { return preview_part(e, 1).bounds(); }
+// The information box's rows inside the Viewport mode.
+ui::Rectangle info_box(const Expected& e) { return preview_part(e, 1).child(0).child(1).child(0).child(0).bounds(); }
+ui::Rectangle settings_toggle(const Expected& e) {
+  return section(e, 0).child(0).child(0).child(2).child(0).child(2).bounds();
+}
+ui::Rectangle search_clear(const Expected& e) { return section(e, 1).child(0).child(1).bounds(); }
+ui::Layout settings_tab(const Expected& e, std::size_t i) { return section(e, 1).child(0).child(0).child(i); }
+ui::Layout settings_item(const Expected& e, std::size_t i) {
+  return section(e, 1).child(1).child(0).child(0).child(i);
+}
+
+// Whether the exported PNG `file` decodes (Pillow) to `rgba` at its centre.
+bool png_has_colour(const fs::path& file, std::array<std::uint8_t, 4> rgba) {
+  auto r = vantor::testing::run_command(
+      {"/usr/bin/python3", "-c",
+       "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGBA')\n"
+       "print(*im.size, *im.getpixel((im.size[0] // 2, im.size[1] // 2)))",
+       file.string()});
+  return r.status == 0 &&
+         r.output == fmt::format("{} {} {} {} {} {}\n", BANNER_SIDE, BANNER_SIDE, rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+TEST(TalvexSession, EveryStepOfAUsersSession) {
+  const auto started = std::chrono::steady_clock::now();
+  vantor::testing::Xvfb server(1280, 1024);
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  const std::string& display = server.display();
+  const fs::path out = vantor::testing::test_output_dir();
+  const fs::path home = out / "home";
+  const fs::path exports = fs::absolute(out / "exported");
+  const fs::path index = write_install(out / "game");
+  ASSERT_FALSE(index.empty());
+  // The settings file names the export folder and lists raw files too; the rest are defaults.
+  app::Settings settings;
+  settings.output_directory = exports.string();
+  settings.load_settings |= app::LoadSettings::LOAD_RAW_FILES;
+  const fs::path settings_file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
+  ASSERT_TRUE(app::save_settings_file(settings_file, settings));
+
+  vantor::testing::EnvGuard env;
+  vantor::testing::FakeProgram zenity(out, "zenity", env);
+  vantor::testing::FakeProgram xdg_open(out, "xdg-open", env);
+  zenity.answer(index.string() + "\n");
+  int step = 0;
+  auto shot = [&](const std::string& name) {
+    EXPECT_TRUE(vantor::testing::screenshot(display, (out / fmt::format("{:02}-{}.png", ++step, name)).string()))
+        << name;
+    std::fprintf(stderr, "%6.2f s  %s\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), name.c_str());
+  };
+  auto xdo = [&](const std::vector<std::string>& args) { return vantor::testing::xdotool(display, args); };
+
+  vantor::testing::ChildProcess talvex({TALVEX_PATH}, {{"DISPLAY", display},
+                                                       {"HOME", home.string()},
+                                                       {"XDG_CONFIG_HOME", ""},
+                                                       {"SDL_VIDEODRIVER", "x11"}});
+  ASSERT_TRUE(talvex.running());
+  vantor::testing::XClient x(display);
+  ASSERT_TRUE(x.connected());
+
+  // --- Splash, then the main window.
+  ASSERT_TRUE(x.wait_for_window(vantor::testing::TALVEX_TITLE, 20s)) << "no splash window";
+  std::this_thread::sleep_for(300ms);
+  shot("splash");
+  std::optional<XWindow> main;
+  ASSERT_TRUE(eventually(
+      [&] {
+        auto shown = x.shown_windows(vantor::testing::TALVEX_TITLE);
+        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
+        return main.has_value();
+      },
+      20s))
+      << "no main window";
+  std::this_thread::sleep_for(200ms);
+  shot("main-window");
+
+  // What the window should show, drawn headless from the same install.
+  vantor::threads::init_thread_pool();
+  auto manager = std::make_shared<duskreaver::GameAssetManager>();
+  ASSERT_EQ(manager->load_files(settings, {index}), std::nullopt);
+  auto screen_at = [&](ui::Rectangle r) {
+    return std::pair{main->x + static_cast<int>(r.center().x), main->y + static_cast<int>(r.center().y)};
+  };
+  auto click_at = [&](ui::Rectangle r, const std::string& button = "1", const std::string& modifier = "") {
+    auto [px, py] = screen_at(r);
+    return vantor::testing::click(display, px, py, button, modifier);
+  };
+  auto park = [&] { return xdo(vantor::testing::move_to(main->x + 5, main->y + 620)); };
+  auto matches = [&](const Expected& e, ui::Rectangle region) {
+    return vantor::testing::differing_pixels(x, *main, e.frame(), region) == 0;
+  };
+  auto capture = [&](ui::Rectangle r) {
+    return x.capture(main->x + static_cast<int>(r.x), main->y + static_cast<int>(r.y), static_cast<int>(r.width),
+                     static_cast<int>(r.height));
+  };
+  // Searches for `text` through the search box (cleared first), then presses the count text so
+  // that the box gives up the keyboard focus (the viewport's keys and E go to the window again).
+  auto search = [&](const Expected& idle, const std::string& text) {
+    x.focus(main->id);
+    EXPECT_TRUE(click_at(search_clear(idle)));
+    EXPECT_TRUE(click_at(idle.search_box()));
+    EXPECT_TRUE(xdo({"type", "--delay", "30", text}));
+    EXPECT_TRUE(click_at(idle.count_text()));
+  };
+
+  // --- Load File: the fake dialog answers the fixture.
+  Expected loaded(described(manager), [](app::App&) {});
+  ASSERT_TRUE(click_at(loaded.footer_button(0)));
+  EXPECT_FALSE(zenity.arguments(10s).empty());
+  ASSERT_TRUE(park());
+  ASSERT_TRUE(eventually([&] { return matches(loaded, loaded.count_text()); }, 15s)) << "count text after the load";
+  shot("loaded");
+
+  // --- P shows the preview; a click on the image previews it.
+  const auto with_preview = [](app::App& a) { a.main_window.component.preview = fresh_preview(); };
+  Expected previewing(described(manager), with_preview);
+  search(previewing, "hero_banner");
+  x.focus(main->id);
+  ASSERT_TRUE(xdo({"key", "p"}));
+  ASSERT_TRUE(click_at(previewing.row(0)));
+  ASSERT_TRUE(park());
+  Expected image_shown(described(manager), [&](app::App& a) {
+    with_preview(a);
+    ASSERT_TRUE(a.main_window.component.preview->controller.renderer().set_image("hero_banner", banner_image()));
+  });
+  const ui::Rectangle content = preview_content(image_shown);
+  auto centre_is_banner = [&] {
+    auto [cx, cy] = screen_at(content);
+    auto p = x.pixel(cx, cy);
+    return std::abs(p.r - BANNER[0]) <= 3 && std::abs(p.g - BANNER[1]) <= 3 && std::abs(p.b - BANNER[2]) <= 3;
+  };
+  EXPECT_TRUE(eventually(centre_is_banner, 15s)) << "the image in the viewport";
+  EXPECT_TRUE(eventually([&] { return matches(image_shown, info_box(image_shown)); }, 5s))
+      << "information rows: name, width, height, scale";
+  shot("image-preview");
+
+  // --- Pop the preview out into its own window, then back.
+  const std::string preview_title = "Talvex | Asset Preview";
+  ASSERT_TRUE(click_at(preview_part(image_shown, 0).child(0).child(1).bounds()));
+  auto pop_out = x.wait_for_window(preview_title, 15s);
+  ASSERT_TRUE(pop_out) << "no pop-out window";
+  EXPECT_TRUE(eventually(
+      [&] {
+        auto p = x.pixel(pop_out->x + pop_out->width / 2, pop_out->y + (pop_out->height - 30) / 2);
+        return std::abs(p.r - BANNER[0]) <= 3 && std::abs(p.g - BANNER[1]) <= 3 && std::abs(p.b - BANNER[2]) <= 3;
+      },
+      15s))
+      << "the image in the pop-out window";
+  shot("popped-out");
+  vantor::testing::send_close_request(display, pop_out->id);
+  ASSERT_TRUE(x.wait_until_gone(preview_title, 10s));
+  // The main window shows the table alone: the preview went with the pop-out window.
+  auto banner_search = std::make_shared<duskreaver::GameAssetManager>();
+  ASSERT_EQ(banner_search->load_files(settings, {index}), std::nullopt);
+  banner_search->apply_search(app::parse_search_query("hero_banner"));
+  Expected table_alone(described(banner_search), [](app::App& a) {
+    a.main_window.search_text = "hero_banner";
+    a.state.selection = {0};
+  });
+  ui::Rectangle first_row = table_alone.row(0);
+  first_row.width = 500;
+  EXPECT_TRUE(eventually([&] { return matches(table_alone, first_row) && matches(table_alone, table_alone.count_text()); },
+                         5s))
+      << "the table alone in the main window";
+  shot("pop-out-closed");
+  x.focus(main->id);
+  ASSERT_TRUE(xdo({"key", "p"}));
+  EXPECT_TRUE(eventually(centre_is_banner, 15s)) << "the image back in the main window";
+  shot("preview-back");
+
+  // --- The model: orbit (Alt + left drag), zoom (wheel), wireframe (W), bones (B).
+  search(previewing, "body.mdl");
+  ASSERT_TRUE(click_at(previewing.row(0)));
+  ASSERT_TRUE(park());
+  // The whole content area: the overlay boxes stay as they are, only the frame under them changes.
+  const ui::Rectangle viewport = content;
+  std::vector<vantor::testing::Rgb> before;
+  auto settled = [&] {
+    // The same frame twice 150 ms apart: nothing more is being drawn.
+    auto a = capture(viewport);
+    std::this_thread::sleep_for(150ms);
+    auto b = capture(viewport);
+    return !a.empty() && a == b;
+  };
+  auto changes = [&](const std::function<bool()>& act, const std::string& what) {
+    ASSERT_TRUE(eventually(settled, 10s)) << what;
+    before = capture(viewport);
+    ASSERT_TRUE(act()) << what;
+    EXPECT_TRUE(eventually([&] { return capture(viewport) != before; }, 10s)) << what << ": the frame did not change";
+    shot(what);
+  };
+  EXPECT_FALSE(eventually(centre_is_banner, 100ms));
+  shot("model-preview");
+  x.focus(main->id);
+  changes([&] { return xdo({"key", "w"}); }, "model-wireframe");
+  changes([&] { return xdo({"key", "b"}); }, "model-without-bones");
+  auto [vx, vy] = screen_at(viewport);
+  changes([&] {
+    return xdo({"keydown", "alt", "mousemove", std::to_string(vx), std::to_string(vy), "mousedown", "1", "mousemove",
+                std::to_string(vx + 80), std::to_string(vy + 30), "mouseup", "1", "keyup", "alt"});
+  }, "model-orbited");
+  changes([&] { return xdo({"mousemove", std::to_string(vx), std::to_string(vy), "click", "4", "click", "4"}); },
+          "model-zoomed");
+  ASSERT_TRUE(park());
+
+  // --- The text file: Text mode, then Binary.
+  search(previewing, "readme");
+  ASSERT_TRUE(click_at(previewing.row(0)));
+  ASSERT_TRUE(park());
+  const std::vector<std::uint8_t> readme(README_TEXT.begin(), README_TEXT.end());
+  auto raw_shown = [&](app::DisplayMode mode) {
+    return Expected(described(manager), [&, mode](app::App& a) {
+      with_preview(a);
+      app::PreviewState& p = *a.main_window.component.preview;
+      p.name = "readme";
+      p.raw_bytes = readme;
+      p.content = ui::editor::Content::with_text(README_TEXT);
+      p.display_mode = mode;
+    });
+  };
+  Expected text_shown = raw_shown(app::DisplayMode::Text);
+  EXPECT_TRUE(eventually([&] { return matches(text_shown, preview_panel(text_shown)); }, 15s)) << "the Text mode";
+  shot("text-mode");
+  Expected binary_shown = raw_shown(app::DisplayMode::Binary);
+  const std::size_t mode_row = 3;  // header, content, status line, mode buttons
+  ASSERT_TRUE(click_at(preview_part(text_shown, mode_row).child(2).bounds()));
+  ASSERT_TRUE(park());
+  EXPECT_TRUE(eventually([&] { return matches(binary_shown, preview_panel(binary_shown)); }, 10s))
+      << "the Binary mode";
+  shot("binary-mode");
+
+  // --- Ctrl+C: the names of a shift-selected range, one per line.
+  search(previewing, "mtl/");
+  auto material_manager = std::make_shared<duskreaver::GameAssetManager>();
+  ASSERT_EQ(material_manager->load_files(settings, {index}), std::nullopt);
+  material_manager->apply_search(app::parse_search_query("mtl/"));
+  ASSERT_EQ(material_manager->shown_count(), 3u);
+  std::string names;
+  for (std::uint64_t r = 0; r < 3; ++r) names += (r ? "\n" : "") + material_manager->row_cells(r)[0].text;
+  ASSERT_TRUE(click_at(previewing.row(0)));
+  std::this_thread::sleep_for(600ms);  // not a double click
+  ASSERT_TRUE(click_at(previewing.row(2), "1", "shift"));
+  x.focus(main->id);
+  ASSERT_TRUE(xdo({"key", "ctrl+c"}));
+  std::string clipboard;
+  EXPECT_TRUE(eventually(
+      [&] {
+        clipboard = vantor::testing::run_command({"env", "DISPLAY=" + display, "xclip", "-o", "-selection", "clipboard"})
+                        .output;
+        return clipboard == names;
+      },
+      10s))
+      << "clipboard: " << clipboard;
+  shot("copied-names");
+
+  // --- One setting changed in every tab: the file holds exactly that change each time.
+  ASSERT_TRUE(click_at(settings_toggle(loaded)));
+  auto settings_at = [&](app::SettingsTab tab) {
+    return Expected(described(manager), [tab](app::App& a) {
+      a.main_window.settings_open = true;
+      a.main_window.settings_page.tab = tab;
+    });
+  };
+  auto stored = [&] { return app::read_settings_file(settings_file); };
+  auto change = [&](app::SettingsTab tab, const std::function<void()>& act,
+                    const std::function<void(app::Settings&)>& expected, const std::string& what) {
+    Expected page = settings_at(tab);
+    ASSERT_TRUE(click_at(settings_tab(page, static_cast<std::size_t>(tab)).bounds())) << what;
+    ASSERT_TRUE(park());
+    ASSERT_TRUE(eventually([&] { return matches(page, settings_item(page, 0).bounds()); }, 10s)) << what;
+    auto previous = stored();
+    ASSERT_TRUE(previous) << what;
+    act();
+    std::optional<app::Settings> now;
+    EXPECT_TRUE(eventually(
+        [&] {
+          now = stored();
+          return now && *now != *previous;
+        },
+        10s))
+        << what << ": the file did not change";
+    app::Settings want = *previous;
+    expected(want);
+    if (now) {
+      EXPECT_EQ(app::settings_to_json(*now), app::settings_to_json(want)) << what;
+    }
+    ASSERT_TRUE(park());
+    shot("settings-" + what);
+  };
+  auto click_item = [&](app::SettingsTab tab, std::size_t item, std::optional<std::size_t> child = std::nullopt) {
+    Expected page = settings_at(tab);
+    ui::Layout l = settings_item(page, item);
+    EXPECT_TRUE(click_at(child ? l.child(*child).bounds() : l.bounds()));
+  };
+  auto choose_option = [&](app::SettingsTab tab, std::size_t item, std::size_t option) {
+    Expected page = settings_at(tab);
+    ui::Rectangle b = settings_item(page, item).bounds();
+    EXPECT_TRUE(click_at(b));
+    EXPECT_TRUE(click_at({b.x, b.y + b.height * static_cast<float>(option + 1), b.width, b.height}));
+  };
+  using Tab = app::SettingsTab;
+  change(Tab::General, [&] { click_item(Tab::General, 16); }, [](app::Settings& s) { s.auto_scale = false; },
+         "general-auto-scale");
+  change(Tab::Models, [&] { click_item(Tab::Models, 5); },
+         [](app::Settings& s) { s.model_settings |= app::ModelSettings::EXPORT_OBJ; }, "models-obj");
+  change(Tab::Models, [&] { click_item(Tab::Models, 10); },
+         [](app::Settings& s) { s.model_settings |= app::ModelSettings::EXPORT_FBX; }, "models-fbx");
+  change(Tab::Images, [&] { choose_option(Tab::Images, 10, 2); },
+         [](app::Settings& s) { s.image_normal_map_processing = vantor::ImageNormalMapProcessing::DirectX; },
+         "images-normal-map");
+  change(Tab::Animations, [&] { click_item(Tab::Animations, 4); },
+         [](app::Settings& s) { s.anim_settings &= ~app::AnimSettings::EXPORT_CAST; }, "animations-cast-off");
+  change(Tab::Animations, [&] { click_item(Tab::Animations, 4); },
+         [](app::Settings& s) { s.anim_settings |= app::AnimSettings::EXPORT_CAST; }, "animations-cast-on");
+  {
+    // The far clip slider, pressed at its middle: 500000 or 510000 (the nearest step).
+    Expected page = settings_at(Tab::Preview);
+    ui::Rectangle slider = settings_item(page, 16).child(0).bounds();
+    change(Tab::Preview, [&] { EXPECT_TRUE(click_at(slider)); },
+           [&](app::Settings& s) {
+             auto now = stored();
+             s.far_clip = now ? now->far_clip : 0;
+           },
+           "preview-far-clip");
+    auto now = stored();
+    ASSERT_TRUE(now);
+    EXPECT_GE(now->far_clip, 490000u);
+    EXPECT_LE(now->far_clip, 510000u);
+    EXPECT_EQ(now->far_clip % 10000, 0u);
+  }
+  change(Tab::Advanced, [&] { click_item(Tab::Advanced, 4); },
+         [](app::Settings& s) { s.load_settings |= app::LoadSettings::RAW_FILES_ONLY; }, "advanced-raw-only-on");
+  change(Tab::Advanced, [&] { click_item(Tab::Advanced, 4); },
+         [](app::Settings& s) { s.load_settings &= ~app::LoadSettings::RAW_FILES_ONLY; }, "advanced-raw-only-off");
+
+  // --- "Open" shows the export folder: one argument, the folder.
+  {
+    Expected page = settings_at(Tab::General);
+    ASSERT_TRUE(click_at(settings_tab(page, 0).bounds()));
+    ASSERT_TRUE(park());
+    ASSERT_TRUE(eventually([&] { return matches(page, settings_item(page, 0).bounds()); }, 10s));
+    click_item(Tab::General, 12, 2);
+    auto args = xdg_open.arguments(10s);
+    ASSERT_EQ(args.size(), 1u);
+    EXPECT_EQ(fs::path(args[0]), fs::canonical(exports));
+    shot("opened-export-folder");
+  }
+  ASSERT_TRUE(click_at(settings_toggle(loaded)));  // closing the panel reloads (the raw-only change)
+  ASSERT_TRUE(park());
+
+  // --- E exports a shift-selected range: the footer shows the export, the rows their statuses.
+  app::Settings export_settings = *stored();
+  auto hero = std::make_shared<duskreaver::GameAssetManager>();
+  ASSERT_EQ(hero->load_files(export_settings, {index}), std::nullopt);
+  hero->apply_search(app::parse_search_query("hero"));
+  const std::uint64_t hero_rows = hero->shown_count();
+  ASSERT_EQ(hero_rows, 8u);
+  // P hides the preview, so that the table shows every column, the statuses too.
+  x.focus(main->id);
+  ASSERT_TRUE(xdo({"key", "p"}));
+  auto hero_state = [&](app::App& a) {
+    a.main_window.search_text = "hero";
+    for (std::uint64_t r = 0; r < hero_rows; ++r) a.state.selection.insert(r);
+  };
+  Expected hero_idle(described(hero), hero_state);
+  search(hero_idle, "hero");
+  ASSERT_TRUE(park());
+  ASSERT_TRUE(eventually([&] { return matches(hero_idle, hero_idle.count_text()); }, 15s)) << "the hero search";
+  ASSERT_TRUE(click_at(hero_idle.row(0)));
+  std::this_thread::sleep_for(600ms);
+  ASSERT_TRUE(click_at(hero_idle.row(hero_rows - 1), "1", "shift"));
+  ASSERT_TRUE(park());
+  const ui::Rectangle footer = section(hero_idle, 3).bounds();
+  ASSERT_TRUE(eventually([&] { return matches(hero_idle, footer); }, 10s)) << "the footer at rest";
+  x.focus(main->id);
+  ASSERT_TRUE(xdo({"key", "e"}));
+  bool saw_export_running = false;
+  const auto export_started = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - export_started < 20s) {
+    if (!matches(hero_idle, footer)) {
+      if (!saw_export_running) {
+        // The window as it is now (a screenshot by another program would come too late).
+        auto now = capture({0, 0, 980, 625});
+        EXPECT_TRUE(vantor::testing::save_capture(now, 980, 625, out / fmt::format("{:02}-export-running.png", ++step)));
+      }
+      saw_export_running = true;
+    } else if (saw_export_running) {
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_TRUE(saw_export_running) << "the footer never showed the export";
+  // The same rows exported headless: their statuses, the selection over all of them.
+  {
+    app::Settings elsewhere = export_settings;
+    elsewhere.output_directory = (out / "exported-headless").string();
+    std::vector<std::uint64_t> rows(hero_rows);
+    for (std::uint64_t r = 0; r < hero_rows; ++r) rows[r] = r;
+    hero->export_assets(elsewhere, rows, app::Controller());
+  }
+  Expected hero_exported(described(hero), hero_state);
+  // The rows up to the end of the Info column (the rows' full width follows the body's last
+  // reported size, which the headless window never hands to an update).
+  ui::Rectangle rows = hero_exported.body();
+  rows.width = 870;
+  rows.height = 28.0f * static_cast<float>(hero_rows);
+  EXPECT_TRUE(eventually([&] { return matches(hero_exported, rows); }, 20s)) << "the rows' statuses";
+  EXPECT_TRUE(eventually([&] { return matches(hero_exported, footer); }, 10s)) << "the footer after the export";
+  shot("exported");
+
+  // The exported files: the image as a PNG of the fixture's colour, the model as files assimp opens.
+  std::vector<std::string> files = files_below(exports);
+  RecordProperty("exported_files", fmt::format("{}", fmt::join(files, ", ")));
+  auto find = [&](const std::string& part, const std::string& extension) -> std::optional<fs::path> {
+    for (const auto& f : files)
+      if (f.find(part) != std::string::npos && f.ends_with(extension)) return exports / f;
+    return std::nullopt;
+  };
+  auto banner_png = find("hero_banner", ".png");
+  ASSERT_TRUE(banner_png) << "no PNG of the banner";
+  EXPECT_TRUE(png_has_colour(*banner_png, BANNER));
+  for (const char* extension : {".obj", ".fbx"}) {
+    auto model = find("body", extension);
+    ASSERT_TRUE(model) << "no " << extension << " of the model";
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(model->string(), 0);
+    ASSERT_TRUE(scene) << *model << ": " << importer.GetErrorString();
+    EXPECT_GE(scene->mNumMeshes, 1u) << *model;
+  }
+  EXPECT_TRUE(find("body", ".cast"));
+  EXPECT_TRUE(find("walk", ".cast"));
+
+  // --- Closing the main window ends the program with status 0.
+  vantor::testing::send_close_request(display, main->id);
+  EXPECT_EQ(talvex.wait(15s), std::optional<int>(0));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  RecordProperty("session_seconds", fmt::format("{:.1f}", seconds));
+}
+
+}  // namespace
