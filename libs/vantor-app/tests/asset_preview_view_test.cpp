@@ -154,6 +154,47 @@ TEST_F(PreviewInfo, StatusLineTexts) {
   EXPECT_EQ(preview_status_detail(s), "Size: 0x00");
 }
 
+// The panel's own styles: the header glyphs grey at rest and white under the pointer, the overlay
+// boxes translucent window grey with round corners, the Text mode editor panel grey in every
+// status; none has a shadow or a visible border.
+TEST(PreviewStyles, HeaderOverlayAndEditor) {
+  using ui::ButtonStatus;
+  struct ButtonCase {
+    ButtonStatus status;
+    ui::Color text;
+  } buttons[] = {{ButtonStatus::Active, GREY_0_5},
+                 {ButtonStatus::Hovered, WHITE},
+                 {ButtonStatus::Pressed, WHITE},
+                 {ButtonStatus::Disabled, GREY_0_5}};
+  for (const auto& c : buttons) {
+    const ui::ButtonStyle s = preview_header_button_style(VANTOR_THEME, c.status);
+    const int status = static_cast<int>(c.status);
+    EXPECT_FALSE(s.background.has_value()) << status;
+    EXPECT_EQ(s.text_color, c.text) << status;
+    EXPECT_EQ(s.border.width, 0) << status;
+    EXPECT_EQ(s.shadow, ui::Shadow{}) << status;
+    EXPECT_TRUE(s.snap) << status;
+  }
+
+  const ui::ContainerStyle overlay = preview_overlay_style(VANTOR_THEME);
+  EXPECT_FALSE(overlay.text_color.has_value());
+  EXPECT_EQ(overlay.background, ui::Background(GREY_0_0667.with_alpha(0.75f)));
+  EXPECT_EQ(overlay.border, (ui::Border{ui::Color::transparent(), 0, ui::Radius::all(4)}));
+  EXPECT_EQ(overlay.shadow, ui::Shadow{});
+  EXPECT_TRUE(overlay.snap);
+
+  for (auto status : {ui::TextEditorStatus::Active, ui::TextEditorStatus::Hovered, ui::TextEditorStatus::Focused,
+                      ui::TextEditorStatus::Disabled}) {
+    const ui::TextEditorStyle s = preview_text_editor_style(VANTOR_THEME, status);
+    const int n = static_cast<int>(status);
+    EXPECT_EQ(s.background, ui::Background(GREY_0_1133)) << n;
+    EXPECT_EQ(s.border, (ui::Border{ui::Color::transparent(), 0, ui::Radius::all(0)})) << n;
+    EXPECT_EQ(s.placeholder, WHITE) << n;
+    EXPECT_EQ(s.value, WHITE) << n;
+    EXPECT_EQ(s.selection, ACCENT) << n;
+  }
+}
+
 // The panel alone in a 600 x 500 window over a preview state the test sets up. Viewport messages
 // reach the state's controller as the preview update hands them over; every other message is
 // recorded.

@@ -58,6 +58,9 @@ struct ViewportApp {
   viewport::PreviewController controller = make_controller();
   std::vector<Input> received;
   bool show_viewport = true;
+  // A text input at the window's top left, ahead of the viewport in event order (as the search
+  // box is in the main window); what is typed into it comes back as "typed:<text>".
+  bool search_box = false;
   std::unique_ptr<ui::Runtime<Input>> runtime;
 
   ViewportApp() {
@@ -82,8 +85,15 @@ struct ViewportApp {
       ui::Element<Input> body = ui::space<Input>(ui::Length::fill(), ui::Length::fill());
       if (show_viewport)
         body = ViewportWidget<Input>(controller, [](VM m) { return Input{std::move(m), {}}; });
+      ui::Element<Input> box = ui::space<Input>(ui::Length::shrink(), ui::Length::shrink());
+      if (search_box)
+        box = ui::text_input<Input>("", "").width(ui::Length::fixed(100)).on_input([](std::string text) {
+          return Input{std::nullopt, "typed:" + text};
+        });
+      // The first layer sizes the stack: the text input shares it with a space filling the window.
       return ui::Element<Input>(
-          ui::stack<Input>(ui::container<Input>(std::move(body)).padding({10, 80, 40, 20}), KeySpy{}));
+          ui::stack<Input>(ui::stack<Input>(ui::space<Input>(ui::Length::fill(), ui::Length::fill()), std::move(box)),
+                           ui::container<Input>(std::move(body)).padding({10, 80, 40, 20}), KeySpy{}));
     };
     runtime = std::make_unique<ui::Runtime<Input>>(backend, std::move(p));
     EXPECT_TRUE(runtime->start().has_value());
@@ -227,6 +237,24 @@ TEST_F(ViewportWidget, KeysAreTakenOnlyWithoutModifiers) {
   app.send(key("w"));
   EXPECT_EQ(app.take(), (Kinds{"ToggleWireframe", "FrameRendered"}));
   EXPECT_TRUE(app.controller.renderer().wireframe());
+}
+
+// A key that an earlier widget took (typing into the search box) is not a viewport key.
+TEST_F(ViewportWidget, KeysCapturedEarlierAreLeftAlone) {
+  ViewportApp app;
+  app.search_box = true;
+  app.send(key("q"));  // a new view with the text input in it
+  app.take();
+  app.send(move_to({5, 5}));
+  app.send(press(ui::MouseButton::Left));
+  app.send(release(ui::MouseButton::Left));
+  app.take();
+  const bool bones = app.controller.renderer().show_bones();
+  const bool grid = app.controller.renderer().show_grid();
+  app.send({key("b"), key("g")});
+  EXPECT_EQ(app.take(), (Kinds{"spy:typed:b", "spy:typed:g"}));
+  EXPECT_EQ(app.controller.renderer().show_bones(), bones);
+  EXPECT_EQ(app.controller.renderer().show_grid(), grid);
 }
 
 // Several inputs before a redraw cost one render.
