@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +25,37 @@ namespace vantor::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The program under test creates and destroys its windows while a client walks the window tree,
+// so a window listed a moment ago can be gone by the next request. Xlib's default handler ends
+// the whole test process on such an error (leaving the program and the X server behind);
+// requests on a client's own connection fail instead, and the caller sees that failure. Errors
+// on other connections (e.g. SDL's in the same process) go to the handler that was there before.
+std::mutex client_displays_lock;
+std::vector<Display*> client_displays;
+XErrorHandler previous_handler = nullptr;
+
+int client_error_handler(Display* dpy, XErrorEvent* error) {
+  {
+    std::lock_guard lock(client_displays_lock);
+    if (std::find(client_displays.begin(), client_displays.end(), dpy) != client_displays.end()) return 0;
+  }
+  return previous_handler ? previous_handler(dpy, error) : 0;
+}
+
+void add_client_display(Display* dpy) {
+  std::lock_guard lock(client_displays_lock);
+  if (client_displays.empty()) {
+    XErrorHandler before = XSetErrorHandler(client_error_handler);
+    if (before != client_error_handler) previous_handler = before;
+  }
+  client_displays.push_back(dpy);
+}
+
+void remove_client_display(Display* dpy) {
+  std::lock_guard lock(client_displays_lock);
+  std::erase(client_displays, dpy);
+}
 
 int exit_status(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -60,8 +93,8 @@ void collect(Display* dpy, ::Window w, std::string_view title, std::vector<XWind
   if (attributes.map_state == IsViewable && window_name(dpy, w) == title) {
     int x = 0, y = 0;
     ::Window child;
-    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
-    out.push_back({static_cast<std::uint64_t>(w), x, y, attributes.width, attributes.height});
+    if (XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child))
+      out.push_back({static_cast<std::uint64_t>(w), x, y, attributes.width, attributes.height});
   }
   ::Window root, parent;
   ::Window* children = nullptr;
@@ -159,11 +192,15 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
 XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
   // SDL states a window's decorations only through an atom that exists (a window manager makes
   // it): make it, as one would, before the program starts.
-  if (display_) XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+  if (!display_) return;
+  add_client_display(display_);
+  XInternAtom(display_, "_MOTIF_WM_HINTS", False);
 }
 
 XClient::~XClient() {
-  if (display_) XCloseDisplay(display_);
+  if (!display_) return;
+  XCloseDisplay(display_);
+  remove_client_display(display_);
 }
 
 std::vector<XWindow> XClient::shown_windows(std::string_view title) {
