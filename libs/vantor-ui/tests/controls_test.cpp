@@ -116,6 +116,28 @@ TEST(TextInputWidget, ClipboardKeysCopyCutAndPasteOneLine) {
   EXPECT_EQ(app.text_b, "hello two lines");
 }
 
+// Keys typed faster than the program redraws reach the input together, before the view shows
+// the text of the first: each edit builds on the one before, so none is lost.
+TEST(TextInputWidget, KeysArrivingTogetherEachBuildOnTheLastEdit) {
+  InputsApp app;
+  app.click(app.input(0).center());
+  app.send(key(keyboard::Named::End));
+  for (const char* c : {"1", "2", "3"}) app.backend.push(app.window, key_press(c));
+  app.backend.push(app.window, key(keyboard::Named::Backspace));
+  app.backend.push(app.window, key_press("4"));
+  app.runtime->run_until_idle();
+  EXPECT_EQ(app.text_a, "alpha124");
+  // The app may change what it is handed: the next view's text counts again.
+  app.on_update = [&app](const Msg& m) {
+    if (m.name.starts_with("a:")) app.text_a = "kept";
+    return Task<Msg>::none();
+  };
+  app.send(key_press("x"));
+  app.send(key(keyboard::Named::End));
+  app.send(key_press("y"));
+  EXPECT_EQ(app.names().back(), "a:kepty");
+}
+
 struct KeyCase {
   const char* name;
   std::string value;

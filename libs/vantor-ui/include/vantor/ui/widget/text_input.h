@@ -36,6 +36,9 @@ struct TextInputState final : Focusable, TextInputOperable {
   ClickCount clicks;
   Modifiers modifiers;
   float scroll = 0;                    // how far the text is moved left
+  // The text of the last edit, until the next view shows the application's answer to it: keys
+  // that arrive together (faster than the views) each build on the edit before them.
+  std::optional<std::string> edited;
 
   bool is_focused() const override { return focused; }
   void focus() override;
@@ -120,6 +123,11 @@ class TextInput final : public Widget<M> {
 
   Tag tag() const override { return Tag::of<TextInputState>(); }
   State state() const override { return State::make(TextInputState{}); }
+  // A new view: its value holds the application's answer to any edit made before it.
+  void diff(Tree& tree) const override {
+    tree.children.clear();
+    tree.state_as<TextInputState>().edited.reset();
+  }
 
   void operate(Tree& tree, Layout layout, TextEngine&, Operation& op) override {
     auto& st = tree.state_as<TextInputState>();
@@ -182,9 +190,13 @@ class TextInput final : public Widget<M> {
     }
     if (!st.focused || shell.is_event_captured()) return;
     if (auto* k = keyboard_event<keyboard::KeyPressed>(event)) {
-      TextInputKey result = text_input_key(st, value_, *k, clipboard);
+      std::string current = st.edited ? *st.edited : value_;
+      TextInputKey result = text_input_key(st, current, *k, clipboard);
       if (result.kind == TextInputKey::Kind::Ignored) return;
-      if (result.value) shell.publish(on_input_(std::move(*result.value)));
+      if (result.value) {
+        st.edited = *result.value;
+        shell.publish(on_input_(std::move(*result.value)));
+      }
       if (result.kind == TextInputKey::Kind::Submit && on_submit_) shell.publish(*on_submit_);
       if (!result.value) keep_cursor_visible();
       shell.capture_event();
