@@ -8,10 +8,9 @@
 //
 //   build/release/bench/viewport_widget_bench
 
-#include <cstring>
-
 #include <benchmark/benchmark.h>
 
+#include "bench_model.h"
 #include "preview_sphere.h"
 #include "vantor/app/widgets/viewport_widget.h"
 #include "vantor/ui/renderer.h"
@@ -75,14 +74,7 @@ void BM_RendererFrame(benchmark::State& state) {
 BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_FrameMemcpy(benchmark::State& state) {
-  std::vector<std::uint8_t> from(static_cast<std::size_t>(BOUNDS.width * BOUNDS.height) * 4, 7);
-  std::vector<std::uint8_t> to(from.size());
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), from.size());
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(from.size()));
+  bench::run_memcpy(state, static_cast<std::size_t>(BOUNDS.width * BOUNDS.height) * 4);
 }
 BENCHMARK(BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
 

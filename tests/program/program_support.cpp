@@ -11,6 +11,32 @@
 
 namespace vantor::testing {
 
+std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home) {
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{TALVEX_PATH},
+      std::vector<std::pair<std::string, std::string>>{
+          {"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"SDL_VIDEODRIVER", "x11"}});
+}
+
+std::optional<XWindow> wait_for_main_window(XClient& x, std::chrono::milliseconds timeout) {
+  std::optional<XWindow> main;
+  eventually(
+      [&] {
+        auto shown = x.shown_windows(TALVEX_TITLE);
+        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
+        return main.has_value();
+      },
+      timeout);
+  return main;
+}
+
+std::filesystem::path write_settings(const std::filesystem::path& home, const app::Settings& settings) {
+  if (settings.output_directory) std::filesystem::create_directories(*settings.output_directory);
+  const std::filesystem::path file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
+  EXPECT_TRUE(app::save_settings_file(file, settings));
+  return file;
+}
+
 Expected::Expected(app::AppState state, const std::function<void(app::App&)>& setup) {
   backend.advance(ui::Clock::now() - backend.now() + std::chrono::hours(24));
   ui::Program<app::Message> p;

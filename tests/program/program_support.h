@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "vantor/app/app_state.h"
+#include "vantor/app/settings.h"
 #include "vantor/testing/x_session.h"
 #include "vantor/ui/headless.h"
 #include "vantor/ui/ui.h"
@@ -45,6 +46,17 @@ struct Expected {
   // Button `i` of the footer.
   ui::Rectangle footer_button(std::size_t i) const;
 };
+
+// Starts the program (this build's talvex) on `display` with `home` as its HOME.
+std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home);
+
+// The main window once it is the only window shown under the program's title (the splash has
+// gone); nothing when that has not happened within `timeout`.
+std::optional<XWindow> wait_for_main_window(XClient& x, std::chrono::milliseconds timeout);
+
+// Writes `settings` as the program's settings file under `home` (creating the export folder it
+// names); the file's path.
+std::filesystem::path write_settings(const std::filesystem::path& home, const app::Settings& settings);
 
 // The state the program's entry describes, over `manager` with its first rows built.
 app::AppState described(std::shared_ptr<app::AssetManager> manager);

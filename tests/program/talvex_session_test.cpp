@@ -154,8 +154,7 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   app::Settings settings;
   settings.output_directory = exports.string();
   settings.load_settings |= app::LoadSettings::LOAD_RAW_FILES;
-  const fs::path settings_file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
-  ASSERT_TRUE(app::save_settings_file(settings_file, settings));
+  const fs::path settings_file = vantor::testing::write_settings(home, settings);
 
   vantor::testing::EnvGuard env;
   vantor::testing::FakeProgram zenity(out, "zenity", env);
@@ -170,10 +169,8 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   };
   auto xdo = [&](const std::vector<std::string>& args) { return vantor::testing::xdotool(display, args); };
 
-  vantor::testing::ChildProcess talvex({TALVEX_PATH}, {{"DISPLAY", display},
-                                                       {"HOME", home.string()},
-                                                       {"XDG_CONFIG_HOME", ""},
-                                                       {"SDL_VIDEODRIVER", "x11"}});
+  auto program = vantor::testing::start_program(display, home);
+  vantor::testing::ChildProcess& talvex = *program;
   ASSERT_TRUE(talvex.running());
   vantor::testing::XClient x(display);
   ASSERT_TRUE(x.connected());
@@ -182,15 +179,8 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   ASSERT_TRUE(x.wait_for_window(vantor::testing::TALVEX_TITLE, 20s)) << "no splash window";
   std::this_thread::sleep_for(300ms);
   shot("splash");
-  std::optional<XWindow> main;
-  ASSERT_TRUE(eventually(
-      [&] {
-        auto shown = x.shown_windows(vantor::testing::TALVEX_TITLE);
-        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
-        return main.has_value();
-      },
-      20s))
-      << "no main window";
+  std::optional<XWindow> main = vantor::testing::wait_for_main_window(x, 20s);
+  ASSERT_TRUE(main) << "no main window";
   std::this_thread::sleep_for(200ms);
   shot("main-window");
 

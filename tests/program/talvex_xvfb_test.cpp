@@ -52,6 +52,8 @@ using vantor::testing::eventually;
 using vantor::testing::Expected;
 using vantor::testing::files_below;
 using vantor::testing::move_to;
+using vantor::testing::start_program;
+using vantor::testing::wait_for_main_window;
 using vantor::testing::click;
 using vantor::testing::differing_pixels;
 namespace fs = std::filesystem;
@@ -85,35 +87,11 @@ bool exported_png(const fs::path& folder, const std::string& name) {
   return false;
 }
 
-// Starts the program on `display` with `home` as its HOME.
-std::unique_ptr<vantor::testing::ChildProcess> start_program(const std::string& display, const fs::path& home) {
-  return std::make_unique<vantor::testing::ChildProcess>(
-      std::vector<std::string>{TALVEX_PATH},
-      std::vector<std::pair<std::string, std::string>>{
-          {"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"SDL_VIDEODRIVER", "x11"}});
-}
-
-// The main window once it is the only window shown under the title (the splash has gone).
-std::optional<XWindow> wait_for_main_window(vantor::testing::XClient& x, std::chrono::milliseconds timeout) {
-  std::optional<XWindow> main;
-  eventually(
-      [&] {
-        auto shown = x.shown_windows(vantor::testing::TALVEX_TITLE);
-        if (shown.size() == 1 && shown[0].width == 980) main = shown[0];
-        return main.has_value();
-      },
-      timeout);
-  return main;
-}
-
 // Writes a settings file for the program under `home` whose export folder is `folder`.
 fs::path write_settings(const fs::path& home, const fs::path& folder) {
   app::Settings settings;
   settings.output_directory = folder.string();
-  fs::create_directories(folder);
-  const fs::path file = app::settings_file_path(app::config_dir_under(home / ".config"), "talvex");
-  EXPECT_TRUE(app::save_settings_file(file, settings));
-  return file;
+  return vantor::testing::write_settings(home, settings);
 }
 
 TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
@@ -326,6 +304,23 @@ TEST(TalvexUnderXvfb, ClosingDuringAnExportEndsWithStatusZero) {
     EXPECT_EQ(vantor::testing::run_command({"identify", "-format", "%m", (exports / f).string()}).output, "PNG") << f;
   }
   RecordProperty("png_files", std::to_string(pngs));
+}
+
+}  // namespace
+
+namespace {
+
+// The program's windows come and go while a test walks the window tree: a request about a window
+// that is already gone fails for the caller instead of ending the test process.
+TEST(XClientUnderXvfb, ARequestAboutAWindowThatIsGoneFails) {
+  vantor::testing::Xvfb server(320, 240);
+  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+  vantor::testing::XClient x(server.display());
+  ASSERT_TRUE(x.connected());
+  constexpr std::uint64_t GONE = 0x3fffff;  // an id no client of this server was given
+  EXPECT_FALSE(x.undecorated(GONE));
+  EXPECT_FALSE(x.skips_taskbar(GONE));
+  EXPECT_TRUE(x.shown_windows("anything").empty());
 }
 
 }  // namespace
