@@ -251,8 +251,8 @@ TEST_F(ViewportWidget, KeysCapturedEarlierAreLeftAlone) {
   app.take();
   const bool bones = app.controller.renderer().show_bones();
   const bool grid = app.controller.renderer().show_grid();
-  app.send({key("b"), key("g")});
-  EXPECT_EQ(app.take(), (Kinds{"spy:typed:b", "spy:typed:g"}));
+  app.send({key("b"), key("g")});  // in one batch: the second key builds on the first
+  EXPECT_EQ(app.take(), (Kinds{"spy:typed:b", "spy:typed:bg"}));
   EXPECT_EQ(app.controller.renderer().show_bones(), bones);
   EXPECT_EQ(app.controller.renderer().show_grid(), grid);
 }
