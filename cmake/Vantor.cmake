@@ -13,6 +13,36 @@ function(vantor_warnings target)
   endif()
 endfunction()
 
+# vantor_pch(<target> <headers...>)
+#
+# Precompiles the standard library headers most sources use and the given headers (public headers
+# that most of the target's sources include) into one header each source of <target> starts
+# with, so the sources do not parse them again. Off with -DVANTOR_PCH=OFF.
+function(vantor_pch target)
+  # A precompiled header costs about as much as parsing it a few times: worth it from three sources.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
+  list(LENGTH sources count)
+  if(VANTOR_PCH AND count GREATER_EQUAL 3)
+    target_precompile_headers(${target} PRIVATE
+      <algorithm> <chrono> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional>
+      <string> <string_view> <variant> <vector> ${ARGN})
+  endif()
+endfunction()
+
+# vantor_test_code(<target> [PCH <headers...>])
+#
+# Marks <target> as test code (a test program or a test-only library) and compiles it for build
+# speed: in optimized builds at -O1 (the libraries under test keep the build's own level), with
+# GoogleTest and the given headers precompiled (vantor_pch).
+function(vantor_test_code target)
+  cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
+  if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+  vantor_pch(${target} <gtest/gtest.h> ${ARG_PCH})
+endfunction()
+
 # vantor_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 #
 # Builds the library of the current folder: sources in src/*.cpp (and src/**/*.cpp), public
@@ -37,14 +67,14 @@ function(vantor_library name)
   add_library(vantor::${short} ALIAS ${name})
 endfunction()
 
-# vantor_tests(<library> [DEPS <targets...>])
+# vantor_tests(<library> [DEPS <targets...>] [PCH <headers...>])
 #
 # Builds tests/*_test.cpp of the current folder into one GoogleTest program
 # <library>-tests and registers each test case with CTest under the label `unit`. A test that
 # needs other labels (e.g. no_sanitizer) is registered with add_test/set_tests_properties, since
 # gtest_discover_tests would split a list of labels.
 function(vantor_tests library)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp")
   if(NOT tests)
     return()
@@ -54,6 +84,7 @@ function(vantor_tests library)
   target_link_libraries(${exe} PRIVATE ${library} vantor-testing ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/tests")
   vantor_warnings(${exe})
+  vantor_test_code(${exe} PCH ${ARG_PCH})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES LABELS unit ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
 endfunction()

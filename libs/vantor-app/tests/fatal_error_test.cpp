@@ -20,15 +20,15 @@ void throw_on_a_thread() {
 TEST(FatalErrorDeathTest, UncaughtExceptionsEndTheProgramSilently) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // Without the handler the runtime reports the exception.
-  EXPECT_EXIT(throw_on_a_thread(), testing::KilledBySignal(SIGABRT), "lost texture");
+  EXPECT_EXIT(throw_on_a_thread(), ::testing::KilledBySignal(SIGABRT), "lost texture");
   EXPECT_EXIT(
       {
         install_fatal_error_handler();
         install_fatal_error_handler();
         throw_on_a_thread();
       },
-      testing::KilledBySignal(SIGABRT), "^$");
-  EXPECT_EXIT(fatal_error("Failed to initialize controller!"), testing::KilledBySignal(SIGABRT), "^$");
+      ::testing::KilledBySignal(SIGABRT), "^$");
+  EXPECT_EXIT(fatal_error("Failed to initialize controller!"), ::testing::KilledBySignal(SIGABRT), "^$");
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(PrintableText, Table) {
   };
   for (const Case& c : cases) {
     const std::vector<std::uint8_t> bytes(c.bytes.begin(), c.bytes.end());
-    EXPECT_EQ(is_printable_text(bytes), c.text) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(is_printable_text(bytes), c.text) << ::testing::PrintToString(c.bytes);
   }
 }
 
