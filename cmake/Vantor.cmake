@@ -34,13 +34,22 @@ endfunction()
 #
 # Marks <target> as test code (a test program or a test-only library) and compiles it for build
 # speed: in optimized builds at -O1 (the libraries under test keep the build's own level), with
-# GoogleTest and the given headers precompiled (vantor_pch).
+# GoogleTest and the given headers precompiled (vantor_pch), and a few sources to a unit.
 function(vantor_test_code target)
   cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     target_compile_options(${target} PRIVATE -O1)
   endif()
   vantor_pch(${target} <gtest/gtest.h> ${ARG_PCH})
+  # Test sources share most of their headers and templates: compiled a few to a unit, each unit
+  # parses and instantiates them once. Names at file scope must then differ between the sources
+  # of one test program.
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
+  list(LENGTH sources count)
+  if(VANTOR_UNITY AND count GREATER_EQUAL 4)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH})
+  endif()
 endfunction()
 
 # vantor_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])

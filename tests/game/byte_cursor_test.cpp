@@ -7,7 +7,7 @@
 namespace duskreaver {
 namespace {
 
-using Bytes = vantor::BulkBytes;
+using BulkBytes = vantor::BulkBytes;
 
 TEST(ByteCursor, ArraysTakeRecordsInFileOrder) {
   ByteCursor c{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 0};
@@ -34,7 +34,7 @@ TEST(ByteCursor, AnArrayLongerThanTheRestFailsAndMovesToTheEnd) {
   for (const ShortCase& s :
        {ShortCase{2, 3, 5}, ShortCase{4, 1, 3}, ShortCase{10, 2, 19}, ShortCase{16, 1, 0},
         ShortCase{28, 0xFFFFFFFFu, 100}, ShortCase{4, 0xFFFFFFFFFFFFFFFFull, 8}}) {
-    ByteCursor c{Bytes(s.have, 1), 0};
+    ByteCursor c{BulkBytes(s.have, 1), 0};
     ReaderError error;
     switch (s.record) {
       case 2:
@@ -69,7 +69,7 @@ TEST(ByteCursor, APositionPastTheEndReadsNothing) {
 
 struct StringCase {
   const char* name;
-  Bytes bytes;
+  BulkBytes bytes;
   bool ok;
   std::string text;
   std::uint64_t position;  // after the read
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ByteCursor, ZeroedBytesAndAnImpossibleSizeIsAnError) {
   const auto ok = zeroed_bytes(5);
   ASSERT_TRUE(ok.has_value());
-  EXPECT_EQ(*ok, Bytes(5, 0));
+  EXPECT_EQ(*ok, BulkBytes(5, 0));
   const auto huge = zeroed_bytes(0xFFFFFFFFFFFFFFFFull);
   ASSERT_FALSE(huge.has_value());
   EXPECT_EQ(huge.error().io_kind, IoErrorKind::OutOfMemory);

@@ -16,7 +16,7 @@
 namespace vantor::gpu {
 namespace {
 
-constexpr std::uint32_t SIZE = 16;
+constexpr std::uint32_t TARGET_SIZE = 16;
 constexpr std::uint32_t PADDED_ROW = 256;  // 16 pixels x 4 bytes, rounded up to 256
 
 struct GridVertex {
@@ -44,11 +44,11 @@ class RenderTest : public testing::GpuTest {
     camera_layout_ = std::move(*BindGroupLayout::create(gpu(), std::span(&entry, 1)));
     const BindGroupEntry bind{.binding = 0, .buffer = &uniform_};
     camera_group_ = std::move(*BindGroup::create(gpu(), camera_layout_, std::span(&bind, 1)));
-    msaa_ = std::move(*Texture::create(gpu(), {SIZE, SIZE, TextureFormat::Rgba8Unorm, 4, TextureUsage::RenderAttachment}));
-    resolve_ = std::move(*Texture::create(gpu(), {SIZE, SIZE, TextureFormat::Rgba8Unorm, 1,
+    msaa_ = std::move(*Texture::create(gpu(), {TARGET_SIZE, TARGET_SIZE, TextureFormat::Rgba8Unorm, 4, TextureUsage::RenderAttachment}));
+    resolve_ = std::move(*Texture::create(gpu(), {TARGET_SIZE, TARGET_SIZE, TextureFormat::Rgba8Unorm, 1,
                                                   TextureUsage::RenderAttachment | TextureUsage::CopySrc}));
-    depth_ = std::move(*Texture::create(gpu(), {SIZE, SIZE, TextureFormat::Depth32Float, 4, TextureUsage::RenderAttachment}));
-    read_back_ = std::move(*Buffer::create(gpu(), PADDED_ROW * SIZE, BufferUsage::MapRead | BufferUsage::CopyDst));
+    depth_ = std::move(*Texture::create(gpu(), {TARGET_SIZE, TARGET_SIZE, TextureFormat::Depth32Float, 4, TextureUsage::RenderAttachment}));
+    read_back_ = std::move(*Buffer::create(gpu(), PADDED_ROW * TARGET_SIZE, BufferUsage::MapRead | BufferUsage::CopyDst));
   }
 
   RenderPipeline pipeline(std::string_view vs, std::string_view fs, std::vector<VertexBufferLayout> buffers,
@@ -100,13 +100,13 @@ class RenderTest : public testing::GpuTest {
     EXPECT_TRUE(done) << done.error().describe();
     auto mapped = read_back_.read();
     EXPECT_TRUE(mapped);
-    std::vector<std::uint8_t> frame(SIZE * SIZE * 4);
-    for (std::uint32_t r = 0; r < SIZE; ++r) std::memcpy(&frame[r * SIZE * 4], mapped->data() + r * PADDED_ROW, SIZE * 4);
+    std::vector<std::uint8_t> frame(TARGET_SIZE * TARGET_SIZE * 4);
+    for (std::uint32_t r = 0; r < TARGET_SIZE; ++r) std::memcpy(&frame[r * TARGET_SIZE * 4], mapped->data() + r * PADDED_ROW, TARGET_SIZE * 4);
     return frame;
   }
 
   static std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& frame, std::uint32_t x, std::uint32_t y) {
-    const std::size_t at = (std::size_t{y} * SIZE + x) * 4;
+    const std::size_t at = (std::size_t{y} * TARGET_SIZE + x) * 4;
     return {frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
   }
 
@@ -170,8 +170,8 @@ TEST_F(RenderTest, LineModeDrawsOnlyEdgesAndBonesAreLines) {
   });
   EXPECT_EQ(pixel(frame, 4, 8), GREY);  // inside the triangle: not filled
   int red = 0, bone_coloured = 0;
-  for (std::uint32_t y = 0; y < SIZE; ++y) {
-    for (std::uint32_t x = 0; x < SIZE; ++x) red += pixel(frame, x, y)[0] > 100 ? 1 : 0;
+  for (std::uint32_t y = 0; y < TARGET_SIZE; ++y) {
+    for (std::uint32_t x = 0; x < TARGET_SIZE; ++x) red += pixel(frame, x, y)[0] > 100 ? 1 : 0;
     const Rgba b = pixel(frame, 12, y);
     bone_coloured += (b[2] > 150 && b[0] < 100) ? 1 : 0;
   }

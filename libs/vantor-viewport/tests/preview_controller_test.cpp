@@ -12,9 +12,9 @@ namespace vantor::viewport {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr PreviewControls MAYA = PreviewControls::Maya;
+using testing::FAR;
+using testing::MAYA;
 constexpr PreviewControls BLENDER = PreviewControls::Blender;
-constexpr float FAR = 10000.0f;
 
 struct DragCase {
   PreviewControls controls;

@@ -14,6 +14,8 @@ namespace vantor::viewport {
 namespace {
 
 using testing::close;
+using testing::FAR;
+using testing::MAYA;
 using testing::pixel;
 using testing::Pixel;
 using testing::save_frame;
@@ -22,8 +24,6 @@ using texture::ImageFormat;
 constexpr Pixel BACKGROUND = {17, 17, 17, 255};  // 0.066
 constexpr Pixel GRID_GREY = {178, 178, 178, 255};
 constexpr Pixel BONE_BLUE = {39, 155, 212, 255};
-constexpr PreviewControls MAYA = PreviewControls::Maya;
-constexpr float FAR = 10000.0f;
 
 // Whether `p` is `line` covering k of the 4 samples of a pixel over `under` (k = 1 to 4).
 bool line_coverage(Pixel p, Pixel line, Pixel under = BACKGROUND) {

@@ -19,6 +19,10 @@ namespace vantor::viewport::testing {
 
 using Pixel = std::array<std::uint8_t, 4>;
 
+// The Maya mouse scheme and the far clip the settings start with.
+inline constexpr PreviewControls MAYA = PreviewControls::Maya;
+inline constexpr float FAR = 10000.0f;
+
 inline Pixel pixel(const ViewportFrame& frame, std::uint32_t x, std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * frame.width + x) * 4;
   return {frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};

@@ -37,6 +37,9 @@ namespace vantor::app {
 // The sort state of a column that takes no part in sorting.
 inline constexpr std::uint8_t SORT_STATE_NONE = 3;
 
+// From this many listed assets on, typing in the search box waits for the "Search" button.
+inline constexpr std::uint64_t LIVE_SEARCH_LIMIT = 500001;
+
 // One column of the asset table.
 struct Column {
   std::string name;

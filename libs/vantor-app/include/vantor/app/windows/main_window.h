@@ -19,9 +19,6 @@
 
 namespace vantor::app {
 
-// From this many listed assets on, typing waits for the "Search" button.
-inline constexpr std::uint64_t LIVE_SEARCH_LIMIT = 500001;
-
 // Shown when a submitted custom scale is not a finite float.
 inline constexpr std::string_view CUSTOM_SCALE_ERROR = "Custom scale value must be a valid floating point number!";
 

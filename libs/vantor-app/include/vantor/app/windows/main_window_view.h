@@ -24,9 +24,6 @@
 
 namespace vantor::app {
 
-// From this many listed assets on, typing waits for the "Search" button.
-inline constexpr std::uint64_t LIVE_SEARCH_LIMIT = 500001;
-
 // Text colours of the views.
 inline constexpr ui::Color GOLD = ui::Color::rgb8(212, 175, 55);
 inline constexpr ui::Color PINK = ui::Color::rgb8(236, 52, 202);
