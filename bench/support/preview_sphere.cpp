@@ -41,8 +41,9 @@ model::Model make_sphere() {
     for (std::uint32_t c = 0; c < COLUMNS; ++c) {
       const std::uint32_t a = r * (COLUMNS + 1) + c;
       const std::uint32_t b = a + COLUMNS + 1;
-      mesh.faces.push_back({a, a + 1, b});
-      mesh.faces.push_back({a + 1, b + 1, b});
+      // Clockwise seen from outside, the preview's front faces.
+      mesh.faces.push_back({a, b, a + 1});
+      mesh.faces.push_back({a + 1, b, b + 1});
     }
   }
   m.meshes.push_back(std::move(mesh));

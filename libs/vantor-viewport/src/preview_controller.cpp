@@ -58,8 +58,7 @@ void PreviewController::update(const ViewportMessage& message, float far_clip, P
           if (pending_redraw_ && m.instant >= *pending_redraw_) pending_redraw_.reset();
         } else if constexpr (std::is_same_v<M, ViewportMessage::ResetView>) {
           if (r.camera_mode_ == CameraMode::Perspective) {
-            r.camera_ = Camera{};
-            r.camera_uniform_.target_c[0] = r.camera_uniform_.target_c[1] = r.camera_uniform_.target_c[2] = 0.0f;
+            r.set_view(r.home_view());
             r.update_camera();
           }
           redraw();

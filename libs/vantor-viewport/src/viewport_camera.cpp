@@ -1,5 +1,6 @@
 #include "vantor/viewport/viewport_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vantor::viewport {
@@ -24,6 +25,62 @@ Vector3 direction(const Camera& c) {
 
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
+
+// Grows a box by points placed by a matrix; points that are not finite once placed are skipped.
+class BoxBuilder {
+ public:
+  explicit BoxBuilder(const Mat4& m) : m_(m) {}
+  void add(Vector3 p) {
+    const Vector3 q{m_[0] * p.x + m_[4] * p.y + m_[8] * p.z + m_[12], m_[1] * p.x + m_[5] * p.y + m_[9] * p.z + m_[13],
+                    m_[2] * p.x + m_[6] * p.y + m_[10] * p.z + m_[14]};
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return;
+    if (!box_) {
+      box_ = Bounds{q, q};
+      return;
+    }
+    box_->min = {std::min(box_->min.x, q.x), std::min(box_->min.y, q.y), std::min(box_->min.z, q.z)};
+    box_->max = {std::max(box_->max.x, q.x), std::max(box_->max.y, q.y), std::max(box_->max.z, q.z)};
+  }
+  const std::optional<Bounds>& box() const { return box_; }
+
+ private:
+  const Mat4& m_;
+  std::optional<Bounds> box_;
+};
+
+// The fit of a box, in double precision so that no sum or square of float coordinates
+// overflows; every value is clamped into MAX_FIT_EXTENT.
+struct Fit {
+  double centre[3];
+  double radius;
+  double distance;
+};
+
+double limit(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -double{MAX_FIT_EXTENT}, double{MAX_FIT_EXTENT}); }
+
+Fit fit_box(const Bounds& b, float width, float height) {
+  // The tangent of the vertical half angle (32.5 degrees, as the projection); the horizontal
+  // half angle is the smaller one when the viewport is narrower than tall.
+  constexpr double TAN_HALF_VERTICAL = 0.6370703;
+  double aspect = static_cast<double>(width) / static_cast<double>(height);
+  if (!(aspect < 1.0)) aspect = 1.0;  // also NaN
+  if (!(aspect > 1e-3)) aspect = 1e-3;
+  const double t = TAN_HALF_VERTICAL * aspect;
+  const double sin_half = t / std::sqrt(1.0 + t * t);
+
+  const double lo[3] = {b.min.x, b.min.y, b.min.z};
+  const double hi[3] = {b.max.x, b.max.y, b.max.z};
+  Fit fit{};
+  double square = 0.0;
+  for (int i = 0; i < 3; ++i) {
+    fit.centre[i] = limit((lo[i] + hi[i]) * 0.5);
+    const double side = hi[i] - lo[i];
+    square += side * side;
+  }
+  fit.radius = std::isnan(square) ? 0.0 : std::min(std::sqrt(square) * 0.5, double{MAX_FIT_EXTENT});
+  fit.distance = std::clamp(fit.radius / sin_half, double{MIN_FIT_DISTANCE}, double{MAX_FIT_EXTENT});
+  return fit;
+}
 
 }  // namespace
 
@@ -142,6 +199,34 @@ std::uint32_t fit_zoom(float width, float height, float image_width, float image
     zoom = static_cast<std::uint32_t>(percent);
   }
   return zoom < 100u ? zoom : 100u;
+}
+
+std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix) {
+  BoxBuilder box(model_matrix);
+  for (const vantor::model::Mesh& mesh : model.meshes) {
+    if (mesh.faces.empty()) continue;  // never drawn
+    const std::size_t count = mesh.vertices.len();
+    for (std::size_t i = 0; i < count; ++i) box.add(mesh.vertices.vertex(i).position());
+  }
+  for (const vantor::model::Hair& hair : model.hairs) {
+    for (const Vector3& p : hair.particles) box.add(p);
+  }
+  if (box.box()) return box.box();
+  for (const vantor::model::Bone& bone : model.skeleton.bones) box.add(bone.world_position);
+  return box.box();
+}
+
+OrbitView fitted_view(const Bounds& bounds, float width, float height) noexcept {
+  const Fit fit = fit_box(bounds, width, height);
+  OrbitView view;
+  view.camera.distance = static_cast<float>(fit.distance);
+  view.target = {static_cast<float>(fit.centre[0]), static_cast<float>(fit.centre[1]), static_cast<float>(fit.centre[2])};
+  return view;
+}
+
+float fitted_reach(const Bounds& bounds, float width, float height) noexcept {
+  const Fit fit = fit_box(bounds, width, height);
+  return static_cast<float>((fit.distance + fit.radius) * 1.01);
 }
 
 void orbit(Camera& c, float dx, float dy) noexcept {

@@ -238,12 +238,29 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
   }
 
   const Mat4 model_matrix = up_axis_matrix(model.up_axis);
+  content.bounds = model_bounds(model, model_matrix);
   store_matrix(camera_uniform_.model_matrix, model_matrix);
   camera_mode_ = CameraMode::Perspective;
   content_ = std::move(content);
   label_ = std::move(label);
+  // Each model starts from its fitted view: a camera left where the last model needed it shows
+  // an ordinary model cut off, or not at all from inside it.
+  set_view(home_view());
   update_camera();
   return {};
+}
+
+OrbitView ViewportRenderer::home_view() const noexcept {
+  const auto* model = std::get_if<ModelContent>(&content_);
+  if (model == nullptr || !model->bounds) return OrbitView{};
+  return fitted_view(*model->bounds, size_[0], size_[1]);
+}
+
+void ViewportRenderer::set_view(const OrbitView& view) noexcept {
+  camera_ = view.camera;
+  camera_uniform_.target_c[0] = view.target.x;
+  camera_uniform_.target_c[1] = view.target.y;
+  camera_uniform_.target_c[2] = view.target.z;
 }
 
 bool ViewportRenderer::content_srgb() const noexcept {
@@ -266,7 +283,11 @@ void ViewportRenderer::update_camera() {
     projection = orthographic_projection(w, h);
     view = image_view_matrix(w, h, image_size_[0], image_size_[1], image_scale_);
   } else {
-    projection = perspective_projection(w, h, far_clip_);
+    float far_plane = far_clip_;
+    if (const auto* model = std::get_if<ModelContent>(&content_); model != nullptr && model->bounds) {
+      far_plane = std::max(far_plane, fitted_reach(*model->bounds, w, h));
+    }
+    projection = perspective_projection(w, h, far_plane);
     view = look_at_view(eye_position(camera_, target()), target(), camera_.up_sign);
   }
   store_matrix(camera_uniform_.projection_matrix, projection);

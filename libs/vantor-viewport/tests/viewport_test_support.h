@@ -1,8 +1,9 @@
 #pragma once
 // Helpers of the viewport tests: frames saved as PNG for a person to look at, pixel access,
-// small images and a cube model.
+// small images, and cube, box and sphere models.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -111,6 +112,45 @@ inline model::Mesh cube_mesh(float h) {
     mesh.faces.push_back({base, base + 2, base + 1});
     mesh.faces.push_back({base, base + 3, base + 2});
     base += 4;
+  }
+  return mesh;
+}
+
+// An axis-aligned box from `lo` to `hi`: the cube of half-size 1 stretched onto it, so the
+// winding and normals stay those of cube_mesh.
+inline model::Mesh box_mesh(model::Vector3 lo, model::Vector3 hi) {
+  model::Mesh mesh = cube_mesh(1.0f);
+  for (std::size_t i = 0; i < mesh.vertices.len(); ++i) {
+    model::VertexMut v = mesh.vertices.vertex_mut(i);
+    const model::Vector3 p = v.view().position();
+    v.set_position({p.x < 0 ? lo.x : hi.x, p.y < 0 ? lo.y : hi.y, p.z < 0 ? lo.z : hi.z});
+  }
+  return mesh;
+}
+
+// A UV sphere of `radius` around `centre`, `rows` x `columns` quads with outward normals,
+// clockwise seen from outside like cube_mesh.
+inline model::Mesh sphere_mesh(float radius, model::Vector3 centre = {}, std::uint32_t rows = 24,
+                               std::uint32_t columns = 32) {
+  model::Mesh mesh;
+  mesh.vertices = model::VertexBuffer::with_capacity((rows + 1) * (columns + 1), 1, 0, 0);
+  for (std::uint32_t r = 0; r <= rows; ++r) {
+    const float polar = 3.1415927f * static_cast<float>(r) / static_cast<float>(rows);
+    for (std::uint32_t c = 0; c <= columns; ++c) {
+      const float azimuth = 6.2831855f * static_cast<float>(c) / static_cast<float>(columns);
+      const model::Vector3 n{std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth)};
+      model::VertexMut v = mesh.vertices.create_vertex();
+      v.set_position({centre.x + n.x * radius, centre.y + n.y * radius, centre.z + n.z * radius});
+      v.set_normal(n);
+    }
+  }
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (std::uint32_t c = 0; c < columns; ++c) {
+      const std::uint32_t a = r * (columns + 1) + c;
+      const std::uint32_t b = a + columns + 1;
+      mesh.faces.push_back({a, b, a + 1});
+      mesh.faces.push_back({a + 1, b, b + 1});
+    }
   }
   return mesh;
 }

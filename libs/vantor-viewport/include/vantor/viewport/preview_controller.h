@@ -45,7 +45,7 @@ struct ViewportMessage {
     std::shared_ptr<const ViewportFrame> frame;
     Instant instant;  // of the redraw request that rendered it
   };
-  struct ResetView {};
+  struct ResetView {};  // back to the renderer's home view
   struct ToggleGrid {};
   struct ToggleBones {};
   struct ToggleWireframe {};

@@ -3,12 +3,15 @@
 // empty scene) and a fixed orthographic camera that scales and centres an image. Matrices are
 // 4 x 4 floats stored column by column, as the preview shader reads them; all arithmetic is
 // 32-bit float. The input rules that move the orbit camera (orbit, dolly, pan) live here too,
-// as pure functions of the camera and its target.
+// as pure functions of the camera and its target, and so does the view fitted to a model's box
+// (worked out in double, so that no coordinate of a model overflows).
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "vantor/model/math.h"
+#include "vantor/model/model.h"
 
 namespace vantor::viewport {
 
@@ -57,6 +60,41 @@ Mat4 up_axis_matrix(vantor::model::Axis axis) noexcept;
 // The zoom in percent (at most 100) that fits an iw x ih image into a W x H viewport; a zero
 // image side counts as fitting any viewport.
 std::uint32_t fit_zoom(float width, float height, float image_width, float image_height) noexcept;
+
+// An axis-aligned box: the smallest and the largest coordinate on each axis.
+struct Bounds {
+  Vector3 min;
+  Vector3 max;
+  friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+// The orbit camera with its target, as one view.
+struct OrbitView {
+  Camera camera;
+  Vector3 target;
+  friend bool operator==(const OrbitView&, const OrbitView&) = default;
+};
+
+// Fitted views keep the eye at least this far from the target, so that a tiny or flat model
+// stays beyond the near plane.
+inline constexpr float MIN_FIT_DISTANCE = 1.0f;
+// Fitted targets and distances stay within this size on each axis, so that a model with huge
+// coordinates still gives finite view matrices.
+inline constexpr float MAX_FIT_EXTENT = 1e18f;
+
+// The box around what a model draws, placed by `model_matrix`: the vertices of its meshes that
+// have faces and its hair particles, or its bones' world positions when it has neither. Points
+// with a coordinate that is not finite are left out; none when no point is left.
+std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix);
+
+// The view that shows all of `bounds` in a W x H viewport: the default angles, the target at
+// the box's centre and the eye far enough for the sphere through the box's corners (radius half
+// the diagonal) to fit the smaller half field of view: radius / sin(half angle), at least
+// MIN_FIT_DISTANCE. Always finite.
+OrbitView fitted_view(const Bounds& bounds, float width, float height) noexcept;
+// How far the far plane must reach for the fitted view to see the whole box: the fitted
+// distance plus the sphere's radius, with a small margin. Always finite.
+float fitted_reach(const Bounds& bounds, float width, float height) noexcept;
 
 // Orbit by a cursor movement: azimuth and polar angles change by dx / 200 and dy / 200; the
 // polar angle stays in -2 pi ..= pi and `up_sign` flips when the eye passes over a pole.

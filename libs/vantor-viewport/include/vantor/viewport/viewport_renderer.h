@@ -52,6 +52,7 @@ struct ModelContent {
   std::vector<RenderMesh> meshes;  // meshes, then hair ribbons
   std::optional<RenderSkeleton> skeleton;
   bool srgb = false;
+  std::optional<Bounds> bounds;  // what the model draws, placed by the model matrix; none when empty
 };
 using RenderContent = std::variant<NoContent, ImageContent, ImagesContent, ModelContent>;
 
@@ -78,13 +79,18 @@ class ViewportRenderer {
   void set_material(std::optional<std::string> label,
                     std::vector<std::pair<model::TextureUsage, texture::Image>> images);
   // Shows a model; `images` holds the texture of each of `model.materials` (or none). A
-  // texture that cannot be uploaded makes its material grey.
+  // texture that cannot be uploaded makes its material grey. The orbit camera starts at the
+  // model's fitted view (home_view).
   RenderResult<void> set_model(std::optional<std::string> label, model::Model model,
                                std::vector<std::optional<texture::Image>> images);
   // Renders one frame and reads it back; a failed read-back gives an empty (0 x 0) frame.
   ViewportFrame render() const;
-  // Recomputes the camera uniform from the current state and uploads it.
+  // Recomputes the camera uniform from the current state and uploads it. The far plane is the
+  // far clip, or further when the shown model's fitted view needs it to see the whole model.
   void update_camera();
+  // The view that showing a model starts from and reset view returns to: fitted to the shown
+  // model at the current size, else the orbit camera's defaults looking at the origin.
+  OrbitView home_view() const noexcept;
 
   // Read access for the preview panel and the controller.
   const RenderContent& content() const noexcept { return content_; }
@@ -126,6 +132,8 @@ class ViewportRenderer {
   // Enters the image camera for an image of the given size (0 x 0 when none).
   void show_image_size(std::uint32_t width, std::uint32_t height);
   bool content_srgb() const noexcept;
+  // Puts the orbit camera and its target at `view` (the uniform is updated by update_camera).
+  void set_view(const OrbitView& view) noexcept;
 
   const gpu::GpuInstance* gpu_ = nullptr;
   Targets targets_;

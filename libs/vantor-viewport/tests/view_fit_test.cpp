@@ -1,0 +1,300 @@
+// A model shows in its first view: the orbit camera looks at the middle of what the model
+// draws, from far enough away that all of it is in the frame, and reset view returns there.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "vantor/gpu/testing/gpu_test.h"
+#include "vantor/viewport/preview_controller.h"
+#include "viewport_test_support.h"
+
+namespace vantor::viewport {
+namespace {
+
+using model::Axis;
+using testing::pixel;
+using testing::Pixel;
+using testing::save_frame;
+
+constexpr Pixel BACKGROUND = {17, 17, 17, 255};
+constexpr float FAR = 10000.0f;
+// Preview units per metre: the game layer scales models by this before showing them.
+constexpr float METRE = 39.37f;
+// The tangent of the vertical half field of view (32.5 degrees).
+constexpr double TAN_HALF = 0.6370703;
+
+model::Vector3 metres(float x, float y, float z) { return {x * METRE, y * METRE, z * METRE}; }
+
+// Where the drawn pixels of a frame lie, with the grid turned off.
+struct Coverage {
+  std::size_t lit = 0;  // pixels a face lit from the eye shows on: a face seen from behind gets the ambient term alone
+  std::size_t on_border = 0;      // drawn pixels in the outermost rows and columns
+  float width_share = 0.0f;       // the drawn pixels' extent over the frame's width
+  float height_share = 0.0f;      // and over its height
+};
+
+// A pixel is drawn when it is not the clear colour, or (`bone`) when it is bluish.
+Coverage coverage(const ViewportFrame& frame, bool bone = false) {
+  Coverage c;
+  std::uint32_t left = frame.width, right = 0, top = frame.height, bottom = 0;
+  for (std::uint32_t y = 0; y < frame.height; ++y) {
+    for (std::uint32_t x = 0; x < frame.width; ++x) {
+      const Pixel p = pixel(frame, x, y);
+      const bool drawn = bone ? p[2] > p[0] + 20 : p != BACKGROUND;
+      if (!drawn) continue;
+      if (p[0] > 40) ++c.lit;
+      if (x == 0 || y == 0 || x + 1 == frame.width || y + 1 == frame.height) ++c.on_border;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (left <= right) c.width_share = static_cast<float>(right - left + 1) / static_cast<float>(frame.width);
+  if (top <= bottom) c.height_share = static_cast<float>(bottom - top + 1) / static_cast<float>(frame.height);
+  return c;
+}
+
+class ViewFitTest : public gpu::testing::GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    auto made = PreviewController::create();
+    ASSERT_TRUE(made) << made.error().describe();
+    controller_.emplace(std::move(*made));
+    send({ViewportMessage::ToggleGrid{}});  // only the model is drawn
+  }
+  ViewportRenderer& renderer() { return controller_->renderer(); }
+  void send(ViewportMessage message, float far_clip = FAR) { controller_->update(message, far_clip, PreviewControls::Maya); }
+  void resize(float width, float height) { send({ViewportMessage::Resize{{0, 0, width, height}}}); }
+
+  // The frame shows all of the model, and the model fills a good part of it.
+  void expect_fitted(const ViewportFrame& frame, const std::string& what) {
+    const Coverage c = coverage(frame);
+    EXPECT_EQ(c.on_border, 0u) << what << ": the model is cut off at the frame's edge";
+    EXPECT_GE(std::max(c.width_share, c.height_share), 0.4f)
+        << what << ": spans " << c.width_share << " x " << c.height_share << " of the frame";
+    EXPECT_GE(static_cast<double>(c.lit), 0.04 * frame.width * frame.height) << what << ": " << c.lit << " lit pixels";
+  }
+
+  std::optional<PreviewController> controller_;
+};
+
+struct ModelCase {
+  const char* name;
+  std::function<model::Model()> make;
+};
+
+model::Model mesh_model(model::Mesh mesh, Axis up = Axis::Y) {
+  model::Model model;
+  model.up_axis = up;
+  model.meshes.push_back(std::move(mesh));
+  return model;
+}
+
+// Ordinary models that hold the point 2.5 m along +X, where the eye of an unfitted camera sits,
+// and a figure taller than an unfitted camera sees.
+const ModelCase MODEL_CASES[] = {
+    {"large prop", [] { return mesh_model(testing::box_mesh(metres(-2.6f, 0, -1.2f), metres(2.6f, 2.2f, 1.2f))); }},
+    {"origin at a corner", [] { return mesh_model(testing::box_mesh(metres(0, 0, 0), metres(3, 2, 1.5f))); }},
+    {"6 m sphere", [] { return mesh_model(testing::sphere_mesh(3 * METRE)); }},
+    {"1.8 m standing figure",
+     [] { return mesh_model(testing::box_mesh(metres(-0.25f, 0, -0.15f), metres(0.25f, 1.8f, 0.15f))); }},
+    {"1.8 m figure, Z up",
+     [] { return mesh_model(testing::box_mesh(metres(-0.25f, -0.15f, 0), metres(0.25f, 0.15f, 1.8f)), Axis::Z); }},
+    // Its near side lies beyond the default far clip once the camera is far enough back.
+    {"250 m sphere", [] { return mesh_model(testing::sphere_mesh(125 * METRE, metres(40, 0, 0))); }},
+};
+
+TEST_F(ViewFitTest, OrdinaryModelsShowWholeInTheirFirstView) {
+  const std::array<float, 2> viewports[] = {{256, 256}, {400, 200}, {160, 320}};
+  for (const auto& [width, height] : viewports) {
+    resize(width, height);
+    for (const ModelCase& c : MODEL_CASES) {
+      const std::string what = std::string(c.name) + " in " + std::to_string(int(width)) + " x " + std::to_string(int(height));
+      ASSERT_TRUE(renderer().set_model(c.name, c.make(), {})) << what;
+      const ViewportFrame frame = renderer().render();
+      save_frame(frame, what);
+      expect_fitted(frame, what);
+      // The default angles are kept: the eye is above the target on the +X side.
+      EXPECT_EQ(renderer().camera().azimuth, Camera{}.azimuth) << what;
+      EXPECT_EQ(renderer().camera().polar, Camera{}.polar) << what;
+    }
+  }
+}
+
+TEST_F(ViewFitTest, ASkeletonIsFittedFromItsBones) {
+  model::Model model;
+  model.up_axis = Axis::Y;
+  auto bone = [&](std::int32_t parent, model::Vector3 at) {
+    model::Bone b;
+    b.parent = parent;
+    b.world_position = at;
+    model.skeleton.bones.push_back(b);
+  };
+  bone(-1, metres(0, 0.95f, 0));      // hips, drawn down to the origin between the feet
+  bone(0, metres(0, 1.4f, 0));        // chest
+  bone(1, metres(0, 1.75f, 0));       // head
+  bone(1, metres(0, 1.4f, 0.7f));     // hands
+  bone(1, metres(0, 1.4f, -0.7f));
+  bone(0, metres(0, 0, 0.15f));       // feet
+  bone(0, metres(0, 0, -0.15f));
+  ASSERT_TRUE(renderer().set_model("skeleton", std::move(model), {}));
+  const Vector3 target = renderer().target();
+  EXPECT_NEAR(target.x, 0.0f, 1e-3f);
+  EXPECT_NEAR(target.y, 0.875f * METRE, 1e-3f);
+  EXPECT_NEAR(target.z, 0.0f, 1e-3f);
+
+  const ViewportFrame frame = renderer().render();
+  save_frame(frame, "skeleton");
+  const Coverage c = coverage(frame, true);
+  EXPECT_EQ(c.on_border, 0u);
+  EXPECT_GE(c.height_share, 0.5f);
+}
+
+TEST_F(ViewFitTest, ResetViewReturnsToTheFittedView) {
+  ASSERT_TRUE(renderer().set_model("prop", MODEL_CASES[0].make(), {}));
+  const Camera fitted = renderer().camera();
+  const Vector3 target = renderer().target();
+  const ViewportFrame first = renderer().render();
+  expect_fitted(first, "first view");
+
+  constexpr Modifiers ALT{false, false, true};
+  send({ViewportMessage::Drag{MouseButton::Left, 40, -25, ALT}});    // orbit
+  send({ViewportMessage::Drag{MouseButton::Middle, 30, 10, ALT}});   // pan
+  for (int i = 0; i < 5; ++i) send({ViewportMessage::Zoom{3.0f}});  // zoom in
+  ASSERT_NE(renderer().camera(), fitted);
+  ASSERT_NE(renderer().target(), target);
+
+  send({ViewportMessage::ResetView{}});
+  EXPECT_EQ(renderer().camera(), fitted);
+  EXPECT_EQ(renderer().target(), target);
+  const ViewportFrame reset = renderer().render();
+  save_frame(reset, "after reset");
+  EXPECT_EQ(reset.pixels, first.pixels);
+
+  // The next model starts from its own fitted view, whatever the user did to the last one.
+  send({ViewportMessage::Drag{MouseButton::Left, 40, -25, ALT}});
+  ASSERT_TRUE(renderer().set_model("sphere", MODEL_CASES[2].make(), {}));
+  EXPECT_EQ(renderer().camera().azimuth, Camera{}.azimuth);
+  EXPECT_EQ(renderer().camera().polar, Camera{}.polar);
+  EXPECT_EQ(renderer().camera().up_sign, 1.0f);
+  expect_fitted(renderer().render(), "next model");
+}
+
+bool all_finite(const float* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+// Appends a vertex at `p` to a mesh, drawn by one face.
+void add_stray_vertex(model::Mesh& mesh, model::Vector3 p) {
+  const auto index = static_cast<std::uint32_t>(mesh.vertices.len());
+  mesh.vertices.create_vertex().set_position(p);
+  mesh.faces.push_back({0, 1, index});
+}
+
+struct UntrustedCase {
+  const char* what;
+  std::function<model::Model()> make;
+  std::optional<Vector3> target;  // where the camera must look, when it is meaningful
+};
+
+constexpr float NAN_F = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF_F = std::numeric_limits<float>::infinity();
+
+model::Model offset_cube() { return mesh_model(testing::box_mesh({40, -10, -10}, {60, 10, 10})); }
+model::Model with_stray(model::Vector3 p) {
+  model::Model model = offset_cube();
+  add_stray_vertex(model.meshes[0], p);
+  return model;
+}
+
+const UntrustedCase UNTRUSTED_CASES[] = {
+    {"a NaN vertex is left out", [] { return with_stray({NAN_F, 0, 0}); }, Vector3{50, 0, 0}},
+    {"an infinite vertex is left out", [] { return with_stray({0, -INF_F, 0}); }, Vector3{50, 0, 0}},
+    {"huge coordinates", [] { return mesh_model(testing::box_mesh({-3e38f, -3e38f, -3e38f}, {3e38f, 3e38f, 3e38f})); },
+     std::nullopt},
+    {"far away", [] { return mesh_model(testing::box_mesh({1e30f, 1e30f, 1e30f}, {1.5e30f, 1e30f, 1e30f})); }, std::nullopt},
+    {"no finite vertex: the bones", [] {
+       model::Model model = mesh_model(testing::box_mesh({NAN_F, NAN_F, NAN_F}, {NAN_F, NAN_F, NAN_F}));
+       model.skeleton.bones.resize(2);
+       model.skeleton.bones[0].parent = -1;
+       model.skeleton.bones[0].world_position = {0, 20, 0};
+       model.skeleton.bones[1].parent = 0;
+       model.skeleton.bones[1].world_position = {0, 40, INF_F};
+       return model;
+     }, Vector3{0, 20, 0}},
+    {"nothing finite", [] { return mesh_model(testing::box_mesh({INF_F, INF_F, INF_F}, {NAN_F, NAN_F, NAN_F})); },
+     Vector3{0, 0, 0}},
+};
+
+TEST_F(ViewFitTest, UntrustedCoordinatesNeverGiveANonFiniteCamera) {
+  for (const UntrustedCase& c : UNTRUSTED_CASES) {
+    ASSERT_TRUE(renderer().set_model(c.what, c.make(), {})) << c.what;
+    const Camera& camera = renderer().camera();
+    const Vector3 target = renderer().target();
+    EXPECT_TRUE(std::isfinite(camera.distance) && camera.distance > 0.0f) << c.what << ": " << camera.distance;
+    EXPECT_TRUE(std::isfinite(target.x) && std::isfinite(target.y) && std::isfinite(target.z)) << c.what;
+    const gpu::CameraUniform& u = renderer().camera_uniform();
+    EXPECT_TRUE(all_finite(u.view_matrix, 16)) << c.what;
+    EXPECT_TRUE(all_finite(u.inverse_view_matrix, 16)) << c.what;
+    EXPECT_TRUE(all_finite(u.projection_matrix, 16)) << c.what;
+    if (c.target) {
+      EXPECT_EQ(target, *c.target) << c.what;
+    }
+    EXPECT_EQ(renderer().render().width, 256u) << c.what;
+  }
+}
+
+TEST(FittedView, TheSphereThroughTheCornersFillsTheSmallerFieldOfView) {
+  const Bounds cube{{-1, -1, -1}, {1, 1, 1}};
+  const double radius = std::sqrt(3.0);
+  // Square or wide: the vertical half angle (32.5 degrees) is the smaller one.
+  for (const auto& [w, h] : {std::pair{256.0f, 256.0f}, {980.0f, 300.0f}}) {
+    const OrbitView view = fitted_view(cube, w, h);
+    EXPECT_NEAR(view.camera.distance, radius / std::sin(std::atan(TAN_HALF)), 1e-4) << w << " x " << h;
+    EXPECT_EQ(view.target, (Vector3{0, 0, 0}));
+  }
+  // Twice as tall as wide: the horizontal half angle, tan 0.637 / 2.
+  const double tall_sin = std::sin(std::atan(TAN_HALF / 2.0));
+  EXPECT_NEAR(fitted_view(cube, 100, 200).camera.distance, radius / tall_sin, 1e-4);
+
+  // The default angles; only target and distance follow the box.
+  const OrbitView offset = fitted_view({{10, 0, -4}, {14, 6, 0}}, 256, 256);
+  EXPECT_EQ(offset.target, (Vector3{12, 3, -2}));
+  EXPECT_EQ(offset.camera.azimuth, Camera{}.azimuth);
+  EXPECT_EQ(offset.camera.polar, Camera{}.polar);
+  EXPECT_EQ(offset.camera.up_sign, 1.0f);
+
+  // A point or a speck is looked at from the floor distance, beyond the near plane.
+  EXPECT_EQ(fitted_view({{5, 5, 5}, {5, 5, 5}}, 256, 256).camera.distance, MIN_FIT_DISTANCE);
+  // The far plane reaches past the far side of the sphere.
+  EXPECT_GT(fitted_reach(cube, 256, 256), static_cast<float>(radius / std::sin(std::atan(TAN_HALF)) + radius));
+}
+
+TEST(ModelBounds, VerticesAfterTheModelMatrixElseBones) {
+  model::Model model = mesh_model(testing::box_mesh({-1, -2, 0}, {1, 2, 10}), Axis::Z);
+  model.skeleton.bones.resize(1);
+  model.skeleton.bones[0].world_position = {100, 100, 100};
+  // Z up: (x, y, z) is drawn at (x, z, -y).
+  EXPECT_EQ(model_bounds(model, up_axis_matrix(Axis::Z)), (Bounds{{-1, 0, -2}, {1, 10, 2}}));
+
+  // A mesh without faces draws nothing: the bones are what is left.
+  model.meshes[0].faces.clear();
+  EXPECT_EQ(model_bounds(model, MAT4_IDENTITY), (Bounds{{100, 100, 100}, {100, 100, 100}}));
+  model.skeleton.bones.clear();
+  EXPECT_FALSE(model_bounds(model, MAT4_IDENTITY));
+}
+
+}  // namespace
+}  // namespace vantor::viewport
