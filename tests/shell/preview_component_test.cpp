@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "shell_harness.h"
 #include "vantor/app/components/preview.h"
 #include "vantor/gpu/testing/gpu_test.h"
+#include "vantor/viewport/viewport_camera.h"
 
 namespace vantor::app {
 namespace {
@@ -214,6 +218,13 @@ TEST(PreviewComponent, ColumnResizing) {
   EXPECT_EQ(columns[1].width, 20.0f);
 }
 
+TEST(PreviewComponent, ColumnResizeStartKeepsAWiderHeaderAlreadyHeld) {
+  Harness h(testing::scripted_rows(3));
+  table(h).header_min_width = 5000.0f;
+  list(h, {ListMessage::ColumnResizeStart{0}});
+  EXPECT_EQ(table(h).header_min_width, 5000.0f);
+}
+
 TEST(PreviewComponent, SortClicks) {
   Harness h(testing::scripted_rows(3));
   h.app.state.columns[2].sort_state = 0;
@@ -374,6 +385,41 @@ TEST_F(PreviewPanel, ModesTextEditorAndSettings) {
   const bool grid = p.controller.renderer().show_grid();
   preview(h, {PreviewMessage::Viewport{viewport::ViewportMessage{viewport::ViewportMessage::ToggleGrid{}}}});
   EXPECT_NE(p.controller.renderer().show_grid(), grid);
+}
+
+TEST_F(PreviewPanel, AFarClipChangedAfterAFrameAsksForANewFrameWithTheNewCamera) {
+  Harness h(testing::scripted_rows(3));
+  h.app.main_window.component.preview = new_preview_state();
+  ASSERT_TRUE(h.app.main_window.component.preview.has_value());
+  PreviewState& p = *h.app.main_window.component.preview;
+  // The viewport delivered the frame that was due: nothing is pending any more.
+  preview(h, {PreviewMessage::Viewport{viewport::ViewportMessage{viewport::ViewportMessage::FrameRendered{
+                 std::make_shared<const viewport::ViewportFrame>(), std::chrono::steady_clock::now()}}}});
+  ASSERT_FALSE(p.controller.redraw_pending());
+  h.app.state.settings.far_clip = 500000;
+  preview(h, {PreviewMessage::SettingsChanged{}});
+  EXPECT_TRUE(p.controller.redraw_pending());
+  const viewport::ViewportRenderer& renderer = p.controller.renderer();
+  const viewport::Mat4 expected = viewport::perspective_projection(renderer.size()[0], renderer.size()[1], 500000.0f);
+  EXPECT_TRUE(std::ranges::equal(renderer.camera_uniform().projection_matrix, expected));
+}
+
+TEST_F(PreviewPanel, ViewportInputGetsTheFarClipClamped) {
+  Harness h(testing::scripted_rows(3));
+  h.app.main_window.component.preview = new_preview_state();
+  ASSERT_TRUE(h.app.main_window.component.preview.has_value());
+  PreviewState& p = *h.app.main_window.component.preview;
+  // A new size rebuilds the renderer's targets with the far clip the update hands on.
+  struct Case {
+    std::uint32_t far_clip;
+    viewport::Rect bounds;
+    float expected;
+  } const cases[] = {{5000000, {0, 0, 320, 200}, 1000000.0f}, {500, {0, 0, 330, 210}, 10000.0f}};
+  for (const Case& c : cases) {
+    h.app.state.settings.far_clip = c.far_clip;
+    preview(h, {PreviewMessage::Viewport{viewport::ViewportMessage{viewport::ViewportMessage::Resize{c.bounds}}}});
+    EXPECT_EQ(p.controller.renderer().far_clip(), c.expected) << c.far_clip;
+  }
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST(UpdateDispatcher, WhileExportingLoadsAndExportsAreRefusedButCopyingIsNot) {
   ASSERT_TRUE(h.app.state.exporting);
   EXPECT_EQ(h.app.state.selection, (std::set<std::uint64_t>{1, 3}));  // exporting keeps the selection
   for (Message m : {Message{Message::FilesSelected{{"/games/b.csv"}}}, Message{Message::LoadGame{}}, Message{Message::ExportAll{}},
-                    Message{Message::ExportAsset{2}}})
+                    Message{Message::ExportAsset{2}}, main_msg({MainWindowMessage::Toolbar{ToolbarAction::LoadFile}})})
     h.run(std::move(m));
   h.run(Message{Message::CopyCell{3, 0}});
   EXPECT_EQ(h.take_action_names(), Names{"Clipboard:asset/3"});

@@ -1,11 +1,13 @@
 // The window updates: keyboard shortcuts with and without modifiers, window events, the splash
 // ending, the header, the search box's live-search limit, the toolbar, the settings panel (the
-// custom-scale grammar through Apply, opening folders) and the dialogs through a fake zenity.
+// custom-scale grammar through Apply, opening folders), the Donate and splash links through a
+// fake xdg-open, and the dialogs through a fake zenity.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "duskreaver.h"
 #include "shell_harness.h"
@@ -196,6 +198,28 @@ TEST(MainWindowUpdate, HeaderImageCornersAndPanels) {
   EXPECT_FALSE(h.app.main_window.about_open);
 }
 
+TEST(WindowUpdates, TheManagersHeaderPictureReachesTheHeader) {
+  // After a load (a failed one too) and when the splash ends.
+  const std::function<Message()> messages[] = {
+      [] { return Message{Message::LoadFinished{std::nullopt, std::nullopt}}; },
+      [] { return Message{Message::LoadFinished{"Failed to load resource file!", std::nullopt}}; },
+      [] { return Message{Message::Splash{SplashMessage{SplashMessage::Finished{}}}}; },
+  };
+  std::vector<std::uint8_t> pixels(20 * 12 * 4, 255);
+  const auto picture = ui::ImageHandle::from_rgba(20, 12, pixels);
+  ASSERT_TRUE(picture.has_value());
+  for (const auto& message : messages) {
+    auto manager = testing::scripted_rows(2);
+    manager->header = *picture;
+    Harness h(manager);
+    SCOPED_TRACE(testing::describe(message()));
+    h.run(message());
+    ASSERT_TRUE(h.app.main_window.header_image.has_value());
+    EXPECT_EQ(h.app.main_window.header_image->width(), 20u);
+    EXPECT_EQ(h.app.main_window.header_image->height(), 12u);
+  }
+}
+
 TEST(MainWindowUpdate, LiveSearchStopsAtTheLimitButAnEmptyBoxClearsAtOnce) {
   struct Case {
     std::uint64_t total;
@@ -381,7 +405,10 @@ TEST_F(Dialogs, OpenExportFolderOpensOnlyAFolder) {
       {"missing folder is created", (dir / "new" / "deep").string(), fs::canonical(dir) / "new" / "deep"},
       {"a file", (dir / "file.txt").string(), std::nullopt},
       {"a program", std::string("/bin/sh"), std::nullopt},
+      {"none set: the default folder", std::nullopt, fs::weakly_canonical(default_output_directory())},
   };
+  // (The default folder lies beside the test program: made here, it goes again at the end.)
+  const bool had_default = fs::exists(default_output_directory());
   fs::create_directories(folder);
   std::ofstream(dir / "file.txt") << "x";
   for (const Case& c : cases) {
@@ -400,6 +427,19 @@ TEST_F(Dialogs, OpenExportFolderOpensOnlyAFolder) {
   h.run(settings_msg({SettingsMessage::OpenConfigFolder{}}));
   EXPECT_EQ(opener.arguments(20s), std::vector<std::string>{fs::canonical(config_dir()).string()});
   EXPECT_FALSE(fs::exists("pwned"));
+  EXPECT_TRUE(h.take_action_names().empty());
+  std::error_code ignored;
+  if (!had_default) fs::remove(default_output_directory(), ignored);
+}
+
+TEST_F(Dialogs, DonateAndTheSplashLinkOpenTheirOwnPages) {
+  Harness h(testing::scripted_rows(0));
+  ASSERT_NE(h.app.state.donate_link, h.app.state.website);
+  h.run(testing::header_msg({HeaderMessage::OpenDonate{}}));
+  EXPECT_EQ(opener.arguments(20s), std::vector<std::string>{h.app.state.donate_link});
+  fs::remove(dir / "xdg-open.args");
+  h.run(Message{Message::Splash{SplashMessage{SplashMessage::OpenWebsite{}}}});
+  EXPECT_EQ(opener.arguments(20s), std::vector<std::string>{h.app.state.website});
   EXPECT_TRUE(h.take_action_names().empty());
 }
 

@@ -1,6 +1,7 @@
 // The asset table in the 980 x 625 main window: the virtual rows (two spacers around at most 50
 // built rows, cells asked for those rows only), row and cell colours, the empty table's texts
-// and its "Load Last File" button, the header's width and cells, and the spinner while loading.
+// and its "Load Last File" button, the header's width and cells, the sort marks' glyphs, rows
+// that cannot be pressed during a column resize, and the spinner while loading.
 
 #include <fmt/format.h>
 
@@ -262,6 +263,58 @@ TEST(AssetListView, SortMarksShowForSortStatesOneAndTwo) {
     ui::Layout cell = probe.table().child(0).child(0).child(0).child(0).child(0);
     // Space, name, and with a mark the glyph and a space of 8.
     EXPECT_EQ(cell.child_count(), sort == 1 || sort == 2 ? 4u : 2u);
+  }
+}
+
+// How many pixels of `bounds` in `frame` differ from `glyph` of the icon font drawn alone there
+// (as a header cell draws its text) over the frame's colour at the corner of `bounds`.
+int pixels_unlike_glyph(const ui::Renderer& frame, Rectangle bounds, char32_t glyph) {
+  ui::TextEngine text;
+  ui::Renderer alone(text, frame.width(), frame.height());
+  const ui::Rgba8 corner = frame.pixel(static_cast<int>(bounds.x), static_cast<int>(bounds.y));
+  alone.begin_frame(frame.width(), frame.height(), ui::Color::rgb8(corner.r, corner.g, corner.b));
+  const std::string content = glyph_text(glyph);
+  auto layout = text.layout({content, glyph_font(), 16, 1.3f, ui::INFINITE, ui::Wrapping::Word, false});
+  alone.fill_text(*layout, bounds, WHITE, ui::Alignment::Start, ui::Alignment::Center);
+  int n = 0;
+  for (int y = static_cast<int>(bounds.y); y < static_cast<int>(bounds.y + bounds.height); ++y)
+    for (int x = static_cast<int>(bounds.x); x < static_cast<int>(bounds.x + bounds.width); ++x)
+      if (!near(frame.pixel(x, y), alone.pixel(x, y))) ++n;
+  return n;
+}
+
+TEST(AssetListView, SortMarksAreTheIconFontsAscendingAndDescendingGlyphs) {
+  struct Case {
+    std::uint8_t sort;
+    char32_t mark, other;
+  } const cases[] = {{1, U'\uF1CB', U'\uF1CC'}, {2, U'\uF1CC', U'\uF1CB'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.sort));
+    AppState state = state_over(FakeAssetManager::with(0));
+    state.columns[0].sort_state = c.sort;
+    ViewProbe probe(std::move(state));
+    const Rectangle mark = probe.table().child(0).child(0).child(0).child(0).child(0).child(2).bounds();
+    EXPECT_EQ(pixels_unlike_glyph(probe.frame(), mark, c.mark), 0);
+    EXPECT_GT(pixels_unlike_glyph(probe.frame(), mark, c.other), 10);
+  }
+}
+
+// While a column is being resized the rows cannot be pressed: the row under the pointer neither
+// lights up nor asks for the hand cursor.
+TEST(AssetListView, RowsCannotBePressedWhileAColumnIsResized) {
+  for (bool resizing : {false, true}) {
+    SCOPED_TRACE(resizing);
+    AppState state = state_over(FakeAssetManager::with(10));
+    state.first_row = 0;
+    state.end_row = 10;
+    ViewProbe probe(std::move(state),
+                    [&](vantor::app::App& app) { app.main_window.component.list->column_resizing = resizing; });
+    const Rectangle row = probe.table_body().child(0).child(0).child(3).bounds();
+    const int x = static_cast<int>(row.x) + 2, y = static_cast<int>(row.center().y);
+    const ui::Rgba8 resting = probe.frame().pixel(x, y);
+    probe.send(ui::Event(ui::mouse::Event(ui::mouse::CursorMoved{row.center()})));
+    EXPECT_EQ(probe.frame().pixel(x, y) == resting, resizing);
+    EXPECT_EQ(probe.backend.window(probe.main)->cursor == ui::Interaction::Pointer, !resizing);
   }
 }
 

@@ -1,6 +1,7 @@
 // The context menu: the arming rule as a table of event sequences, the command ids of a row's
 // menu, and the widget over a row of the real table (a right click shows the menu once and
-// publishes the picked entry; the content still gets every event).
+// publishes the picked entry; the content still gets every event; the click it acts on goes no
+// further).
 
 #include "vantor/app/components/asset_list_view.h"
 #include "vantor/app/widgets/context_menu.h"
@@ -185,6 +186,35 @@ TEST(ContextMenu, RightClickPublishesThePickedEntry) {
   app.send(press(MouseButton::Right));
   app.send(release(MouseButton::Right));
   EXPECT_EQ(shown, 3);
+}
+
+// The right press and release that the menu acts on stop there: a mouse area around it hears
+// them only beside the menu.
+TEST(ContextMenu, TheRightClickItActsOnGoesNoFurther) {
+  int shown = 0;
+  auto shower = [&](std::span<const MenuItem<Msg>>, const ui::NativeHandle&) -> std::optional<Msg> {
+    ++shown;
+    return Msg{"picked"};
+  };
+  test::App app([&] {
+    std::vector<MenuItem<Msg>> items{{"Export", {}, Msg{"export"}}};
+    E menu(ContextMenu<Msg>(E(ui::space<Msg>(ui::Length::fixed(100), ui::Length::fill())), std::move(items), shower));
+    E beside(ui::space<Msg>(ui::Length::fill(), ui::Length::fill()));
+    return E(ui::mouse_area<Msg>(E(ui::row<Msg>(std::move(menu), std::move(beside))))
+                 .on_right_press({"outer press"})
+                 .on_right_release({"outer release"}));
+  });
+  auto right_click_at = [&](Point p) {
+    app.received.clear();
+    app.send(move_to(p));
+    app.send(press(MouseButton::Right));
+    app.send(release(MouseButton::Right));
+    return app.received;
+  };
+  EXPECT_EQ(right_click_at({50, 100}), std::vector<Msg>{{"picked"}});
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(right_click_at({200, 100}), (std::vector<Msg>{{"outer press"}, {"outer release"}}));
+  EXPECT_EQ(shown, 1);
 }
 
 TEST(ContextMenu, HeadlessWindowsShowNoMenu) {

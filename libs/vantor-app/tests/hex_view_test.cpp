@@ -1,6 +1,6 @@
 // The hex view: row count and layout size, the three column texts (the decoded column checked
 // against Python's Windows-1252 codec), which rows are drawn for a viewport (also deep inside a
-// 1 GiB mapping), and the sticky header.
+// 1 GiB mapping), and the sticky header and its text.
 
 #include "vantor/app/widgets/hex_view.h"
 
@@ -178,6 +178,35 @@ TEST(HexViewDraw, StickyHeaderOverTheRowsBeneath) {
   EXPECT_TRUE(band_has(r, 0, 20, accent));
   EXPECT_FALSE(band_has(r, 21, 300, white));
   EXPECT_FALSE(band_has(r, 21, 300, accent));
+}
+
+// The header row reads the dump's own column titles: it matches the band drawn with that text
+// (and not with a text that differs in one letter).
+TEST(HexViewDraw, HeaderNamesTheOffsetTheSixteenBytesAndTheDecodedText) {
+  ui::TextEngine text;
+  std::vector<std::uint8_t> none;
+  HexView<Msg> w(none);
+  ui::Tree tree = ui::Tree::make(w);
+  ui::Node node = w.layout(tree, text, {{0, 0}, {ui::INFINITE, ui::INFINITE}});
+  const HexViewState& st = tree.state_as<HexViewState>();
+  const ui::Rectangle viewport{0, 0, 800, 40};
+  ui::Renderer drawn(text, 800, 40);
+  drawn.begin_frame(800, 40, ui::Color::black());
+  w.draw(tree, drawn, VANTOR_THEME, {}, ui::Layout(node), std::nullopt, viewport);
+  auto pixels_unlike_band = [&](std::string_view header) {
+    ui::Renderer band(text, 800, 40);
+    band.begin_frame(800, 40, ui::Color::black());
+    band.fill_quad({{0, 0, st.total_width, st.bytes_size.height}, {}, {}, false}, GREY_0_1133);
+    auto layout = text.layout({header, st.font, st.size, 1.3f, ui::INFINITE, ui::Wrapping::None, false});
+    band.fill_text(*layout, {0, 0, st.total_width, node.bounds.height}, ACCENT);
+    int n = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 800; ++x)
+        if (!near(drawn.pixel(x, y), band.pixel(x, y))) ++n;
+    return n;
+  };
+  EXPECT_EQ(pixels_unlike_band("  Offset   00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  Decoded text"), 0);
+  EXPECT_GT(pixels_unlike_band("  Offset   00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  Decoded Text"), 10);
 }
 
 // 1 GiB of zero pages (no memory behind them) mapped for a test, unmapped at its end.

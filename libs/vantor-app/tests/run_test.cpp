@@ -1,9 +1,19 @@
-// Start-up and the whole program in a headless runtime: the two start-up windows and their
-// settings, the splash giving way to the main window after its animation, and the table's
-// header following the body when it scrolls sideways (the real update and views).
+// Start-up and the whole program in a headless runtime: what the process is prepared with before
+// the toolkit starts, the two start-up windows and their settings, the splash giving way to the
+// main window after its animation, and the table's header following the body when it scrolls
+// sideways (the real update and views).
 
 #include "vantor/app/run.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
 #include "vantor/app/components/preview.h"
+#include "vantor/app/fatal_error.h"
 #include "vantor/app/windows/main_window.h"
 #include "view_support.h"
 
@@ -69,6 +79,43 @@ TEST(Run, BootOpensTheMainWindowHiddenThenTheSplash) {
   EXPECT_EQ(splash.level, ui::WindowLevel::Normal);
   EXPECT_EQ(toolkit_settings().default_text_size, 16);
   EXPECT_EQ(toolkit_settings().executor_threads, 2u);
+}
+
+void put(const char* text) { (void)!::write(2, text, std::strlen(text)); }
+
+// Reports, when the process aborts, what it had been prepared with: whether the silent
+// fatal-error handler is the one in force, and the variable that keeps capture layers out of
+// the GPU device. Then ends the process normally.
+void report_prepared_process(int) {
+  const std::terminate_handler in_force = std::get_terminate();
+  install_fatal_error_handler();
+  put(std::get_terminate() == in_force ? "silent handler" : "another handler");
+  const char* capture = std::getenv("DISABLE_VULKAN_OBS_CAPTURE");
+  put(capture ? ", DISABLE_VULKAN_OBS_CAPTURE=" : ", DISABLE_VULKAN_OBS_CAPTURE unset");
+  if (capture) put(capture);
+  put("\n");
+  std::_Exit(0);
+}
+
+// Without a display the toolkit cannot start and `run` ends the program as a fatal error; by
+// then the handler and the variable are in place, and nothing was printed.
+TEST(RunDeathTest, TheProcessIsPreparedBeforeTheToolkitStarts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string config_home = (vantor::testing::test_output_dir() / "config").string();
+  EXPECT_EXIT(
+      {
+        ::alarm(120);  // only a hang reaches it
+        ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ::unsetenv("DISABLE_VULKAN_OBS_CAPTURE");
+        struct sigaction on_abort {};
+        on_abort.sa_handler = report_prepared_process;
+        ::sigaction(SIGABRT, &on_abort, nullptr);
+        run(state_over(FakeAssetManager::with(0)));
+      },
+      ::testing::ExitedWithCode(0), "^silent handler, DISABLE_VULKAN_OBS_CAPTURE=1\n$");
 }
 
 // The program over the headless backend, as `run` hands it to the toolkit.

@@ -1,5 +1,6 @@
 // Which view each window id gets, the splash window's view (its text panel beside the logo, the
-// finished message after the logo's animation), and the body shared with the pop-out window.
+// finished message after the logo's animation), the name upper-cased in both windows, and the
+// body shared with the pop-out window.
 
 #include "vantor/app/windows/main_window_view.h"
 #include "vantor/app/windows/splash_window_view.h"
@@ -56,6 +57,29 @@ TEST(View, SplashWindowShowsItsPanelBesideTheLogoUntilTheAnimationEnds) {
   ASSERT_TRUE(finished);
   EXPECT_TRUE(std::holds_alternative<SplashMessage::Finished>(finished->message.payload));
   EXPECT_GE(probe.backend.now() - start, std::chrono::milliseconds(3072) - std::chrono::milliseconds(32));
+}
+
+// The program's name heads the main window and the splash upper-cased, by the full Unicode
+// rules (a sharp s becomes SS).
+TEST(View, TheNameIsShownUpperCasedInTheHeaderAndOnTheSplash) {
+  struct Case {
+    const char* name;
+    const char* shown;
+  } const cases[] = {{"talvex", "TALVEX"}, {"stra\u00DFe", "STRASSE"}};
+  ui::TextEngine text;
+  auto title_width = [&](std::string_view s) {
+    return text.measure({s, ui::Font::bold(), 32, 1.3f, ui::INFINITE, ui::Wrapping::Word, false}).width;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(title_width(c.name), title_width(c.shown));
+    AppState state = state_over(FakeAssetManager::with(0));
+    state.name = c.name;
+    ViewProbe probe(std::move(state), {}, true);
+    EXPECT_FLOAT_EQ(probe.header_row().child(1).child(0).child(0).bounds().width, title_width(c.shown));
+    ui::Layout splash(*probe.runtime->layout(probe.splash));
+    EXPECT_FLOAT_EQ(splash.child(0).child(0).child(0).child(1).bounds().width, title_width(c.shown));
+  }
 }
 
 TEST(View, OtherWindowIdsGetAnEmptySpace) {
