@@ -134,7 +134,8 @@ Result<std::unique_ptr<TextEngine::Face>> make_face(const unsigned char* data, s
   hb_ot_font_set_funcs(face->hb);
   for (hb_codepoint_t c = 0; c < 128; ++c) {
     hb_codepoint_t glyph = 0;
-    if (hb_font_get_nominal_glyph(face->hb, c, &glyph) && glyph != 0) face->ascii[c >> 6] |= std::uint64_t{1} << (c & 63);
+    if (hb_font_get_nominal_glyph(face->hb, c, &glyph) && glyph != 0)
+      face->ascii[c >> 6] |= std::uint64_t{1} << (c & 63);
   }
   return face;
 }
@@ -143,7 +144,9 @@ Result<std::unique_ptr<TextEngine::Face>> make_face(const unsigned char* data, s
 std::unique_ptr<TextEngine::Face> open_font_file(const std::string& path, int index) {
   hb_blob_t* blob = hb_blob_create_from_file_or_fail(path.c_str());
   if (!blob) return nullptr;
-  std::shared_ptr<const void> keep(blob, [](const void* b) { hb_blob_destroy(static_cast<hb_blob_t*>(const_cast<void*>(b))); });
+  std::shared_ptr<const void> keep(blob, [](const void* b) {
+    hb_blob_destroy(static_cast<hb_blob_t*>(const_cast<void*>(b)));
+  });
   unsigned length = 0;
   const char* data = hb_blob_get_data(blob, &length);
   if (!data || length > MAX_SYSTEM_FONT) return nullptr;
@@ -174,7 +177,8 @@ TextEngine::TextEngine() : library_(std::make_unique<Library>()) {
 TextEngine::~TextEngine() = default;
 
 Result<std::string> TextEngine::load_font(std::span<const unsigned char> bytes) {
-  if (bytes.empty() || bytes.size() > MAX_LOADED_FONT) return fail(ErrorKind::InvalidArgument, bytes.size(), "font size");
+  if (bytes.empty() || bytes.size() > MAX_LOADED_FONT)
+    return fail(ErrorKind::InvalidArgument, bytes.size(), "font size");
   auto owned = std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
   auto face = make_face(owned->data(), owned->size(), owned);
   if (!face) return std::unexpected(face.error());

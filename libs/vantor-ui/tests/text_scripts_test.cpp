@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextFallback, MonoTextKeepsItsFaceForWhatItHas) {
   TextEngine engine;
-  ASSERT_TRUE(installed_font_has(U'日')) << "install the Debian package fonts-wqy-microhei (scripts/setup installs it)";
+  ASSERT_TRUE(installed_font_has(U'日'))
+      << "no installed font has U+65E5: install the Debian package fonts-wqy-microhei (scripts/setup installs it)";
   Font mono = Font::with_family("Courier New");
   auto layout = engine.layout({"ab日本cd", mono, 20});
   ASSERT_EQ(layout->lines.size(), 1u);
