@@ -137,7 +137,7 @@ class TextEngine {
   };
   const Face& resolve(const Font& font) const;
   std::shared_ptr<TextLayout> shape(const TextRequest& request, const Face& face);
-  // The runs of `text` and the face each is drawn with, `chosen` first.
+  // The runs of `text`, each with the face that draws it (`chosen` wherever it has the glyphs).
   std::vector<Run> itemize(const Face& chosen, std::string_view text);
   // The installed font that draws `c` for text in `chosen` (null: none has it).
   const Face* system_face(const Face& chosen, char32_t c, detail::FontLanguage language);
