@@ -134,22 +134,39 @@ void Renderer::fill_text(const TextLayout& layout, Rectangle bounds, Color color
                          Alignment vertical) {
   if (layout.lines.empty() || !layout.face || color.a <= 0) return;
   cairo_t* cr = ctx(cr_);
-  cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(text_.cairo_face(layout.face)));
-  cairo_set_font_size(cr, layout.font_size);
   set_color(cr, color);
   float top = bounds.y;
   if (vertical == Alignment::Center) top += (bounds.height - layout.size.height) / 2;
   if (vertical == Alignment::End) top += bounds.height - layout.size.height;
+  // Glyphs are drawn in stretches of one face each (characters the chosen face lacks come from
+  // other faces).
+  const void* current = nullptr;
+  auto use_face = [&](const void* face) {
+    if (face == current) return;
+    current = face;
+    cairo_set_font_face(cr, static_cast<cairo_font_face_t*>(text_.cairo_face(face)));
+    cairo_set_font_size(cr, layout.font_size);
+  };
   std::vector<cairo_glyph_t> glyphs;
+  auto flush = [&] {
+    if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    glyphs.clear();
+  };
   for (std::size_t k = 0; k < layout.lines.size(); ++k) {
     const auto& line = layout.lines[k];
     float left = bounds.x;
     if (horizontal == Alignment::Center) left += (bounds.width - line.width) / 2;
     if (horizontal == Alignment::End) left += bounds.width - line.width;
     float baseline = top + static_cast<float>(k) * layout.line_height + layout.baseline;
-    glyphs.clear();
-    for (const auto& g : line.glyphs) glyphs.push_back({g.index, left + g.x, baseline + g.y});
-    if (!glyphs.empty()) cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    for (const auto& g : line.glyphs) {
+      const void* face = g.face ? g.face : layout.face;
+      if (face != current) {
+        flush();
+        use_face(face);
+      }
+      glyphs.push_back({g.index, left + g.x, baseline + g.y});
+    }
+    flush();
   }
 }
 

@@ -131,14 +131,15 @@ Size Content::update_layout(TextEngine& text, const LayoutParams& params, float 
     l.cache.clear();
     l.prefix_dirty = true;
   }
-  // A line whose every byte could be the widest glyph and still fit (with room for kerning) is one
-  // visual line: it is shaped only when drawn or hit.
+  // A line that the chosen face draws alone and whose every byte could be its widest glyph and
+  // still fit (with room for kerning) is one visual line: it is shaped only when drawn or hit.
+  // (A glyph from another face can be wider than the chosen face's widest.)
   float widest = text.max_advance(params.font, params.size);
   bool wraps = params.wrapping == Wrapping::Word && !std::isinf(params.width);
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (l.visual[i]) continue;
     float bound = static_cast<float>(lines_[i].size()) * widest;
-    if (wraps && bound <= params.width * 0.9f) {
+    if (wraps && bound <= params.width * 0.9f && text.covers(params.font, lines_[i])) {
       l.visual[i] = 1;
       l.widths[i] = bound;
       l.prefix_dirty = true;

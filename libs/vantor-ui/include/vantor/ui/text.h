@@ -7,8 +7,14 @@
 // "vantor". Further TrueType fonts can be loaded from memory. A family the engine does not know
 // falls back to the default family.
 //
-// Limits: left-to-right text only; no font fallback per character (a character missing from the
-// chosen font draws as that font's missing-glyph box); word wrapping breaks at spaces only.
+// Each character is drawn with the chosen face when it has a glyph for it; otherwise with the
+// embedded sans-serif face of the same weight, otherwise with an installed font that has it
+// (found through fontconfig: a sans-serif one, or a monospace one for fixed-pitch text, of the
+// same weight, in the language the character's script asks for). A character no font has draws
+// as the chosen face's missing-glyph box. Installed fonts are looked for only when a text needs
+// them, and each character's answer is kept for the engine's life.
+//
+// Limits: left-to-right text only; word wrapping breaks at spaces only.
 // Shaped layouts are cached by text, font, size, line height and width limit.
 
 #include <cstdint>
@@ -24,6 +30,10 @@
 #include "vantor/ui/layout.h"
 
 namespace vantor::ui {
+
+namespace detail {
+enum class FontLanguage : std::uint8_t;
+}
 
 enum class Weight : std::uint8_t { Normal, Bold };
 enum class Stretch : std::uint8_t { Normal };
@@ -55,6 +65,7 @@ struct TextLayout {
     float y = 0;                // offset from the baseline (down is positive)
     float advance = 0;          // how far the pen moves past the glyph
     std::uint32_t cluster = 0;  // byte offset in the content of the text the glyph draws
+    const void* face = nullptr;  // the engine's face record that draws it; null: the layout's face
   };
   struct Line {
     std::vector<Glyph> glyphs;
@@ -67,7 +78,7 @@ struct TextLayout {
   float font_size = 0;
   float line_height = 0;  // px
   float baseline = 0;     // from the top of a line box to its baseline
-  const void* face = nullptr;  // the engine's face record, for the renderer
+  const void* face = nullptr;  // the engine's record of the chosen face, for the renderer
 };
 
 // Everything a layout request names.
@@ -112,12 +123,24 @@ class TextEngine {
   void* cairo_face(const void* face) const;
   // Whether the face that `font` resolves to has a glyph for `code_point`.
   bool has_glyph(const Font& font, char32_t code_point);
+  // Whether the face that `font` resolves to draws all of `text` itself (no other face needed).
+  bool covers(const Font& font, std::string_view text);
 
   struct Face;
 
  private:
+  // A stretch of text drawn with one face, as byte offsets.
+  struct Run {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    const Face* face = nullptr;
+  };
   const Face& resolve(const Font& font) const;
   std::shared_ptr<TextLayout> shape(const TextRequest& request, const Face& face);
+  // The runs of `text`, each with the face that draws it (`chosen` wherever it has the glyphs).
+  std::vector<Run> itemize(const Face& chosen, std::string_view text);
+  // The installed font that draws `c` for text in `chosen` (null: none has it).
+  const Face* system_face(const Face& chosen, char32_t c, detail::FontLanguage language);
 
   struct Library;
   std::unique_ptr<Library> library_;
