@@ -10,6 +10,7 @@
 #include <vantor/animation/animation_file_type_cast.h>
 #include <vantor/core/buffered_writer.h>
 #include <vantor/core/path.h>
+#include <vantor/core/pending_writes.h>
 #include <vantor/model/file_name_sanitizer.h>
 #include <vantor/model/model_file_type.h>
 #include <vantor/texture/byte_writer.h>
@@ -118,7 +119,15 @@ ReaderResult<void> write_staged(const fs::path& folder,
   std::error_code ec;
   for (int attempt = 0;; ++attempt) {
     staging = folder / staging_name();
-    if (fs::create_directory(staging, ec)) break;
+    bool made = false;
+    {
+      // Made and recorded in one step, so that the end of writes finds and removes it.
+      vantor::WriteGate gate;
+      if (!gate.open()) return fail(folder_error(std::make_error_code(std::errc::operation_canceled), staging));
+      made = fs::create_directory(staging, ec);
+      if (made) gate.track(staging);
+    }
+    if (made) break;
     if (ec || attempt == 8) {
       return fail(folder_error(ec ? ec : std::make_error_code(std::errc::file_exists), staging));
     }
@@ -128,10 +137,16 @@ ReaderResult<void> write_staged(const fs::path& folder,
     ~Cleanup() {
       std::error_code ignored;
       fs::remove_all(path, ignored);
+      vantor::untrack_pending(path);
     }
   } cleanup{staging};
   if (auto written = write(staging); !written) return fail(wrap(std::move(written.error())));
-  // Every step reports through `ec`: a folder that cannot be read fails this asset, never throws.
+  // The files move into place together, unless writes have ended, when none does. Every step
+  // reports through `ec`: a folder that cannot be read fails this asset, never throws.
+  const vantor::WriteGate gate;
+  if (!gate.open()) {
+    return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ECANCELED, staging.string()}));
+  }
   for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path target = folder / it->path().filename();
     fs::rename(it->path(), target, ec);

@@ -14,6 +14,8 @@
 // `join_inside`, so it lies under the output folder whatever the name holds. Every exported
 // file is written under a temporary name beside its target and renamed into place: a reader
 // never sees half a file, and of two jobs writing the same file at once the survivor is whole.
+// The temporaries are pending writes (vantor/core/pending_writes.h): when the program ends in
+// the middle of an export they are removed, and nothing more moves into place.
 
 #include <filesystem>
 #include <functional>
@@ -50,7 +52,8 @@ ReaderResult<std::filesystem::path> join_inside(const std::filesystem::path& bas
 
 // Runs `write(staging)` with a fresh folder inside `folder` (created), then moves every file
 // `write` left there into `folder`, each in one rename; the staging folder is removed in any
-// case. Writers that take a path get whole-file replacement this way.
+// case. Writers that take a path get whole-file replacement this way. Once writes have ended
+// nothing moves into place.
 ReaderResult<void> write_staged(const std::filesystem::path& folder,
                                 const std::function<vantor::Result<void>(const std::filesystem::path&)>& write,
                                 ReaderError (*wrap)(vantor::Error));
