@@ -185,10 +185,16 @@ std::uint32_t export_target_format(texture::ImageFileType type, std::uint32_t f)
   return f;
 }
 
+fs::path image_export_file_name(std::string_view name, texture::ImageFileType type) {
+  const fs::path file_name = sanitize_path(name).filename();
+  if (file_name.empty()) return {};
+  return vantor::with_extension(file_name, texture::image_file_type_extension(type));
+}
+
 ReaderResult<void> export_image(const Settings& settings, std::string_view name, texture::Image image,
                                 const ExportImageOptions& options) {
   const fs::path s = sanitize_path(name);
-  const fs::path file_name = s.filename();
+  const fs::path file_name = image_export_file_name(name, settings.image_file_type);
   if (file_name.empty()) return fail(ReaderError::no_file_name(std::string(name)));
   auto made = kind_folder(settings, options.folder, "images", s);
   if (!made) return fail(std::move(made.error()));
@@ -210,8 +216,7 @@ ReaderResult<void> export_image(const Settings& settings, std::string_view name,
     return fail(ReaderError::image_export(std::move(converted.error())));
   }
 
-  const fs::path path =
-      vantor::with_extension(folder / file_name, texture::image_file_type_extension(settings.image_file_type));
+  const fs::path path = folder / file_name;
   // Exports can be made again: the rename keeps half files out of sight, no sync per file.
   auto file = vantor::BufferedFileWriter::create_replacing(path, vantor::ReplaceSync::None);
   if (!file) return fail(ReaderError::image_export(texture::TextureError::io_error(std::move(file.error()))));
@@ -341,9 +346,16 @@ vantor::model::Material export_material(const Settings& settings, const Resource
     material.textures.reserve(16);
   }
   if (images && options.model_folder) {
-    const std::string_view extension = texture::image_file_type_extension(settings.image_file_type);
+    const auto assets = context.assets->read();
     for (auto& t : material.textures) {
-      const fs::path file = *images / (sanitize_file_name(t.file_name) + "." + std::string(extension));
+      // The file the image export wrote; a reference to an image that names no file names none.
+      const Asset* image = assets->find(t.asset_id);
+      const fs::path written = image ? image_export_file_name(image->name(), settings.image_file_type) : fs::path();
+      if (written.empty()) {
+        t.file_name.clear();
+        continue;
+      }
+      const fs::path file = *images / written;
       if (file.is_absolute() && options.model_folder->is_relative()) {
         t.file_name = file.string();
       } else {
