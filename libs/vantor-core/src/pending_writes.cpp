@@ -1,5 +1,6 @@
 #include "vantor/core/pending_writes.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -12,7 +13,9 @@ namespace {
 // can use it.
 struct Registry {
   std::shared_mutex gate;  // shared: a creation or rename; exclusive: the end
-  bool ended = false;      // written under the exclusive gate
+  // Set before the end waits for the gate: holders that come later give up at once, so a
+  // stream of new writes cannot keep the end waiting.
+  std::atomic<bool> ended{false};
   std::mutex paths_mutex;
   std::unordered_set<std::string> paths;
 };
@@ -26,7 +29,7 @@ Registry& registry() {
 
 WriteGate::WriteGate() : lock_(registry().gate) {}
 
-bool WriteGate::open() const noexcept { return !registry().ended; }
+bool WriteGate::open() const noexcept { return !registry().ended.load(std::memory_order_acquire); }
 
 void WriteGate::track(const std::filesystem::path& path) {
   Registry& r = registry();
@@ -42,8 +45,8 @@ void untrack_pending(const std::filesystem::path& path) noexcept {
 
 void end_pending_writes() noexcept {
   Registry& r = registry();
+  r.ended.store(true, std::memory_order_release);
   std::unique_lock gate(r.gate);
-  r.ended = true;
   std::lock_guard lock(r.paths_mutex);
   for (const std::string& path : r.paths) {
     std::error_code ignored;  // already gone, or refused: nothing more can be done at the end
