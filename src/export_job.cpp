@@ -23,8 +23,9 @@ ReaderResult<void> export_asset_files(const Asset& asset, const ExportContext& c
       return export_model(settings, entry.name, *model, ExportModelOptions{*folder, 100.0f});
     }
     case AssetKind::Material: {
-      // Only the material's textures are written; the material itself is not kept.
-      auto material = load_material_asset(entry, context, std::nullopt, true);
+      // Only the material's textures are written; the material itself is not kept. A texture
+      // that could not be written fails the material.
+      auto material = load_material_asset(entry, context, std::nullopt, true, TextureFailures::Report);
       if (!material) return fail(std::move(material.error()));
       return {};
     }

@@ -12,7 +12,8 @@ namespace duskreaver {
 
 // Writes the files of `asset` into the output tree by its kind: an image as the settings'
 // image file type, a model in every chosen format with its materials' textures, a material's
-// textures, an animation as Cast, a raw file's members as stored.
+// textures, an animation as Cast, a raw file's members as stored. A material fails when any of
+// its textures could not be written; a model does not fail for its materials' textures.
 ReaderResult<void> export_asset_files(const Asset& asset, const ExportContext& context);
 
 // The job of the asset `id`: holds the asset map's read lock for its whole run and changes only

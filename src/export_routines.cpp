@@ -10,6 +10,7 @@
 #include <vantor/animation/animation_file_type_cast.h>
 #include <vantor/core/buffered_writer.h>
 #include <vantor/core/path.h>
+#include <vantor/core/pending_writes.h>
 #include <vantor/model/file_name_sanitizer.h>
 #include <vantor/model/model_file_type.h>
 #include <vantor/texture/byte_writer.h>
@@ -118,7 +119,15 @@ ReaderResult<void> write_staged(const fs::path& folder,
   std::error_code ec;
   for (int attempt = 0;; ++attempt) {
     staging = folder / staging_name();
-    if (fs::create_directory(staging, ec)) break;
+    bool made = false;
+    {
+      // Made and recorded in one step, so that the end of writes finds and removes it.
+      vantor::WriteGate gate;
+      if (!gate.open()) return fail(folder_error(std::make_error_code(std::errc::operation_canceled), staging));
+      made = fs::create_directory(staging, ec);
+      if (made) gate.track(staging);
+    }
+    if (made) break;
     if (ec || attempt == 8) {
       return fail(folder_error(ec ? ec : std::make_error_code(std::errc::file_exists), staging));
     }
@@ -128,10 +137,16 @@ ReaderResult<void> write_staged(const fs::path& folder,
     ~Cleanup() {
       std::error_code ignored;
       fs::remove_all(path, ignored);
+      vantor::untrack_pending(path);
     }
   } cleanup{staging};
   if (auto written = write(staging); !written) return fail(wrap(std::move(written.error())));
-  // Every step reports through `ec`: a folder that cannot be read fails this asset, never throws.
+  // The files move into place together, unless writes have ended, when none does. Every step
+  // reports through `ec`: a folder that cannot be read fails this asset, never throws.
+  const vantor::WriteGate gate;
+  if (!gate.open()) {
+    return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ECANCELED, staging.string()}));
+  }
   for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path target = folder / it->path().filename();
     fs::rename(it->path(), target, ec);
@@ -170,10 +185,16 @@ std::uint32_t export_target_format(texture::ImageFileType type, std::uint32_t f)
   return f;
 }
 
+fs::path image_export_file_name(std::string_view name, texture::ImageFileType type) {
+  const fs::path file_name = sanitize_path(name).filename();
+  if (file_name.empty()) return {};
+  return vantor::with_extension(file_name, texture::image_file_type_extension(type));
+}
+
 ReaderResult<void> export_image(const Settings& settings, std::string_view name, texture::Image image,
                                 const ExportImageOptions& options) {
   const fs::path s = sanitize_path(name);
-  const fs::path file_name = s.filename();
+  const fs::path file_name = image_export_file_name(name, settings.image_file_type);
   if (file_name.empty()) return fail(ReaderError::no_file_name(std::string(name)));
   auto made = kind_folder(settings, options.folder, "images", s);
   if (!made) return fail(std::move(made.error()));
@@ -195,8 +216,7 @@ ReaderResult<void> export_image(const Settings& settings, std::string_view name,
     return fail(ReaderError::image_export(std::move(converted.error())));
   }
 
-  const fs::path path =
-      vantor::with_extension(folder / file_name, texture::image_file_type_extension(settings.image_file_type));
+  const fs::path path = folder / file_name;
   // Exports can be made again: the rename keeps half files out of sight, no sync per file.
   auto file = vantor::BufferedFileWriter::create_replacing(path, vantor::ReplaceSync::None);
   if (!file) return fail(ReaderError::image_export(texture::TextureError::io_error(std::move(file.error()))));
@@ -326,9 +346,16 @@ vantor::model::Material export_material(const Settings& settings, const Resource
     material.textures.reserve(16);
   }
   if (images && options.model_folder) {
-    const std::string_view extension = texture::image_file_type_extension(settings.image_file_type);
+    const auto assets = context.assets->read();
     for (auto& t : material.textures) {
-      const fs::path file = *images / (sanitize_file_name(t.file_name) + "." + std::string(extension));
+      // The file the image export wrote; a reference to an image that names no file names none.
+      const Asset* image = assets->find(t.asset_id);
+      const fs::path written = image ? image_export_file_name(image->name(), settings.image_file_type) : fs::path();
+      if (written.empty()) {
+        t.file_name.clear();
+        continue;
+      }
+      const fs::path file = *images / written;
       if (file.is_absolute() && options.model_folder->is_relative()) {
         t.file_name = file.string();
       } else {

@@ -14,6 +14,8 @@
 // `join_inside`, so it lies under the output folder whatever the name holds. Every exported
 // file is written under a temporary name beside its target and renamed into place: a reader
 // never sees half a file, and of two jobs writing the same file at once the survivor is whole.
+// The temporaries are pending writes (vantor/core/pending_writes.h): when the program ends in
+// the middle of an export they are removed, and nothing more moves into place.
 
 #include <filesystem>
 #include <functional>
@@ -50,7 +52,8 @@ ReaderResult<std::filesystem::path> join_inside(const std::filesystem::path& bas
 
 // Runs `write(staging)` with a fresh folder inside `folder` (created), then moves every file
 // `write` left there into `folder`, each in one rename; the staging folder is removed in any
-// case. Writers that take a path get whole-file replacement this way.
+// case. Writers that take a path get whole-file replacement this way. Once writes have ended
+// nothing moves into place.
 ReaderResult<void> write_staged(const std::filesystem::path& folder,
                                 const std::function<vantor::Result<void>(const std::filesystem::path&)>& write,
                                 ReaderError (*wrap)(vantor::Error));
@@ -77,6 +80,12 @@ struct ExportMaterialOptions {
 
 // The DXGI format an image of format `format` is converted to before it is written as `type`.
 std::uint32_t export_target_format(vantor::texture::ImageFileType type, std::uint32_t format) noexcept;
+
+// The name of the file an image asset named `name` is exported to, in whichever folder: the last
+// component of the sanitised name with its extension replaced by `type`'s ("tex/a." gives "a_.png"
+// for Png); empty when the sanitised name has no last component. Texture references of exported
+// models are built from it too, so they name exactly the files written.
+std::filesystem::path image_export_file_name(std::string_view name, vantor::texture::ImageFileType type);
 
 // Converts `image` as the settings ask and writes it as the settings' image file type.
 ReaderResult<void> export_image(const vantor::app::Settings& settings, std::string_view name,
@@ -112,7 +121,7 @@ ReaderResult<std::filesystem::path> material_export_folder(const vantor::app::Se
                                                            bool create);
 
 // The material of `entry` for a model, its textures exported as the settings ask and their
-// file names made relative to the model folder. Never fails: a material that cannot be read is
+// file names those of the files written (`image_export_file_name`), relative to the model folder. Never fails: a material that cannot be read is
 // an empty one named after the asset.
 vantor::model::Material export_material(const vantor::app::Settings& settings, const ResourceEntry& entry,
                                         const ExportMaterialOptions& options, const ExportContext& context);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <vantor/app/run.h>
+#include <vantor/core/pending_writes.h>
 
 #include "app_description.h"
 
@@ -14,6 +15,8 @@ int main() {
   // ends here at once, as closing the window asks, without tearing down the process-wide state
   // those jobs still use (the pool itself, the GPU device, the folders computed once): running
   // the static destructors under them can crash the exit. Nothing is left to save; files being
-  // written are replaced only whole, so a cut export leaves no half file under a final name.
+  // written are replaced only whole, so a cut export leaves no half file under a final name; the
+  // temporaries of the writes still under way are removed here, and no new one is made.
+  vantor::end_pending_writes();
   std::_Exit(EXIT_SUCCESS);
 }

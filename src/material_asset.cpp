@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Chain {
-  std::vector<AssetId> ids;  // the materials being read, outermost first
+  std::vector<AssetId> ids;                     // the materials being read, outermost first
+  std::optional<ReaderError> texture_failure;  // the first texture export that failed
 };
 
 ReaderResult<model::Material> load(const ResourceEntry& entry, const ExportContext& context, const AssetMap& map,
@@ -51,7 +52,10 @@ ReaderResult<model::Material> load(const ResourceEntry& entry, const ExportConte
     const Asset* image = map.find(parameter.image);
     if (image == nullptr || image->kind() != AssetKind::Image) continue;
     const ResourceEntry image_entry = image->entry();
-    if (export_textures) (void)export_image_asset(image_entry, context, *folder);  // failures skipped
+    if (export_textures) {
+      auto exported = export_image_asset(image_entry, context, *folder);
+      if (!exported && !chain.texture_failure) chain.texture_failure = std::move(exported.error());
+    }
     material.insert_texture(
         model::MaterialTextureRef{texture_file_stem(image_entry.name), parameter.usage, {}, parameter.image});
   }
@@ -80,10 +84,14 @@ std::string texture_file_stem(std::string_view name) {
 
 ReaderResult<model::Material> load_material_asset(const ResourceEntry& entry, const ExportContext& context,
                                                   const std::optional<fs::path>& images_folder,
-                                                  bool export_textures) try {
+                                                  bool export_textures, TextureFailures failures) try {
   const auto map = context.assets->read();
-  Chain chain{{vantor::xxh3_64(entry.key.data(), entry.key.size())}};
-  return load(entry, context, *map, images_folder, export_textures, chain);
+  Chain chain{{vantor::xxh3_64(entry.key.data(), entry.key.size())}, std::nullopt};
+  auto material = load(entry, context, *map, images_folder, export_textures, chain);
+  if (material && chain.texture_failure && failures == TextureFailures::Report) {
+    return fail(std::move(*chain.texture_failure));
+  }
+  return material;
 } catch (const std::bad_alloc&) {
   return fail(ReaderError::out_of_memory(0));
 }

@@ -14,6 +14,7 @@
 // a material's own references come before its parent's of the same usage.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -31,12 +32,21 @@ struct ExportContext;
 // The most parents a material chain follows.
 inline constexpr std::size_t MATERIAL_PARENT_DEPTH = 64;
 
-// The material of `entry`. With `export_textures`, each referenced image is exported into the
-// material's images folder (`images_folder`, else output/materials/<name>, created first).
+// What a material read that exports its textures does when one of them cannot be exported.
+enum class TextureFailures : std::uint8_t {
+  Skip,    // the texture is left out and the read succeeds (the textures of a model's materials)
+  Report,  // the other textures are still exported, then the first failure is the result (the
+           // export of the material itself)
+};
+
+// The material of `entry`. With `export_textures`, each referenced image (also those of its
+// parents) is exported into the material's images folder (`images_folder`, else
+// output/materials/<name>, created first); `failures` says what a texture that fails does.
 ReaderResult<vantor::model::Material> load_material_asset(const ResourceEntry& entry,
                                                           const ExportContext& context,
                                                           const std::optional<std::filesystem::path>& images_folder,
-                                                          bool export_textures);
+                                                          bool export_textures,
+                                                          TextureFailures failures = TextureFailures::Skip);
 
 // The file name a texture reference gets for an image asset named `name`: its last component
 // (after '/' or '\') without its last extension.

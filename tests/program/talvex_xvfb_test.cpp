@@ -297,12 +297,21 @@ TEST(TalvexUnderXvfb, ClosingDuringAnExportEndsWithStatusZero) {
   EXPECT_EQ(talvex->wait(15s), std::optional<int>(0));
   RecordProperty("exit_seconds",
                  fmt::format("{:.2f}", std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
+  // Every entry is a finished file or a folder of the output tree: no temporary (hidden) file or
+  // staging folder is left, and every PNG reads whole.
   std::size_t pngs = 0;
-  for (const auto& f : files_below(exports)) {
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(exports, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const std::string f = fs::relative(it->path(), exports).generic_string();
+    EXPECT_FALSE(it->path().filename().string().starts_with(".")) << f;
+    if (it->is_directory()) continue;
+    EXPECT_TRUE(f.ends_with(".png") || f.ends_with(".cast") || f.ends_with(".bin")) << f;
     if (!f.ends_with(".png")) continue;
     ++pngs;
     EXPECT_EQ(vantor::testing::run_command({"identify", "-format", "%m", (exports / f).string()}).output, "PNG") << f;
   }
+  EXPECT_FALSE(ec) << ec.message();
   RecordProperty("png_files", std::to_string(pngs));
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "vantor/app/settings.h"
@@ -47,23 +48,57 @@ fs::path settings_file_path(const fs::path& folder, std::string_view app_name) {
   return folder / (to_lower_case(app_name) + ".dat");
 }
 
-std::optional<Settings> read_settings_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// The whole text of the regular file at `path`, at most `limit` bytes; none otherwise. The kind
+// and size are those of the file opened, not of a name looked up before.
+std::optional<std::string> read_regular_file(const fs::path& path, std::uint64_t limit) {
+  // Not blocking: opening a FIFO without a writer (or a device) must not wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) return std::nullopt;
   std::string text;
+  text.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[16384];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {  // unreadable (also a folder)
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > limit) return std::nullopt;  // it grew past the limit while being read
   }
-  ::close(fd);
-  return settings_from_json(text);
+  return text;
+}
+
+// The most symbolic links followed from the settings file's path (the system's own limit).
+constexpr int MAX_LINKS = 40;
+
+// `path`, or the file its chain of symbolic links finally names (which need not exist).
+Result<fs::path> follow_links(const fs::path& path) {
+  fs::path p = path;
+  for (int links = 0; links <= MAX_LINKS; ++links) {
+    std::error_code ec;
+    if (fs::symlink_status(p, ec).type() != fs::file_type::symlink) return p;
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return fail_io(ec.value(), p.string());
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+  return fail_io(ELOOP, path.string());
+}
+
+}  // namespace
+
+std::optional<Settings> read_settings_file(const fs::path& path) {
+  const auto text = read_regular_file(path, SETTINGS_FILE_LIMIT);
+  if (!text) return std::nullopt;
+  return settings_from_json(*text);
 }
 
 Result<void> save_settings_file(const fs::path& path, const Settings& settings) {
@@ -72,7 +107,11 @@ Result<void> save_settings_file(const fs::path& path, const Settings& settings) 
     std::error_code ignored;  // a folder that cannot be made fails the write below
     fs::create_directories(path.parent_path(), ignored);
   }
-  return write_file_replacing(path, text);
+  // A linked settings file (as dotfile managers make) keeps its link: the file it names is
+  // replaced, through a temporary beside that file.
+  const auto target = follow_links(path);
+  if (!target) return std::unexpected(target.error());
+  return write_file_replacing(*target, text);
 }
 
 }  // namespace vantor::app

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "vantor/core/pending_writes.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,7 +20,12 @@ static_assert(std::endian::native == std::endian::little,
               "the writers store numbers in machine order and expect little-endian");
 
 Result<BufferedFileWriter> BufferedFileWriter::create(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = -1;
+  {
+    const WriteGate gate;
+    if (!gate.open()) return fail_io(ECANCELED, path.string());
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return fail_io(errno, path.string());
   return BufferedFileWriter(fd, path);
 }
@@ -49,7 +56,14 @@ Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::files
   if (!target.has_filename()) return fail(ErrorKind::InvalidArgument, 0, target.string());
   for (int attempt = 0;; ++attempt) {
     std::filesystem::path temporary = temporary_name(target);
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = -1;
+    {
+      // Made and recorded in one step, so that the end of writes finds it.
+      WriteGate gate;
+      if (!gate.open()) return fail_io(ECANCELED, target.string());
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) gate.track(temporary);
+    }
     if (fd >= 0) {
       BufferedFileWriter writer(fd, target, std::move(temporary));
       writer.sync_ = sync == ReplaceSync::Sync;
@@ -106,7 +120,10 @@ BufferedFileWriter::~BufferedFileWriter() { discard(); }
 void BufferedFileWriter::discard() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    untrack_pending(temporary_);
+  }
   temporary_.clear();
 }
 
@@ -170,8 +187,17 @@ Result<void> BufferedFileWriter::finish() {
       error_ = EBADF;
     }
     if (!temporary_.empty()) {
-      if (error_ == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0) error_ = errno;
+      if (error_ == 0) {
+        // Once writes have ended the temporary is gone and the target stays as it was.
+        const WriteGate gate;
+        if (!gate.open()) {
+          error_ = ECANCELED;
+        } else if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+          error_ = errno;
+        }
+      }
       if (error_ != 0) ::unlink(temporary_.c_str());
+      untrack_pending(temporary_);
       temporary_.clear();
     }
   }

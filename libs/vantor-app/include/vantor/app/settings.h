@@ -126,11 +126,19 @@ const std::filesystem::path& default_output_directory();
 // with the extension "dat" ("talvex" gives folder/talvex.dat).
 std::filesystem::path settings_file_path(const std::filesystem::path& folder, std::string_view app_name);
 
-// The record in the settings file at `path`; none when the file is missing, unreadable or invalid.
+// The largest settings file that is read (4 MiB). A real one holds a few hundred bytes, a few
+// kilobytes with a long list of last files; anything larger is not a settings file.
+inline constexpr std::uint64_t SETTINGS_FILE_LIMIT = std::uint64_t{4} << 20;
+
+// The record in the settings file at `path`; none when the file is missing, unreadable or invalid,
+// not a regular file (a FIFO or a device is not waited for or read), or larger than
+// SETTINGS_FILE_LIMIT (decided from the opened file, also when it grows while being read).
 std::optional<Settings> read_settings_file(const std::filesystem::path& path);
 
-// Writes `settings` to the file at `path`, creating its missing folders. The file is replaced in
-// one step: on any failure it keeps its previous contents.
+// Writes `settings` to the file at `path`, creating its missing folders. When `path` is a
+// symbolic link, the link stays and the file it names (through any chain of links, at most 40)
+// is written instead. The file is replaced in one step: on any failure it keeps its previous
+// contents.
 Result<void> save_settings_file(const std::filesystem::path& path, const Settings& settings);
 
 }  // namespace vantor::app

@@ -14,6 +14,10 @@
 // the same permissions a plain writer gives (0644 less the umask). The sync before the rename
 // (which keeps the new contents across a power loss) can be left out for files that can be
 // made again, such as exports: the rename alone still never shows a reader half a file.
+//
+// Once the program has ended writes (`end_pending_writes`, pending_writes.h), no writer opens a
+// file or renames one into place (they fail with ECANCELED), and the temporaries of replacing
+// writers still under way are gone.
 
 #include <cstddef>
 #include <cstdint>
