@@ -46,6 +46,11 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string read_text(const std::filesystem::path& path) {
+  const std::vector<unsigned char> bytes = read_file(path);
+  return {bytes.begin(), bytes.end()};
+}
+
 std::filesystem::path test_data_dir() { return VANTOR_TEST_DATA_DIR; }
 
 CommandResult run_command(const std::vector<std::string>& argv) {

@@ -22,10 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_text(const fs::path& path) {
-  auto bytes = testing::read_file(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::read_text;
 
 // Settings that differ from the defaults, so that a file read back is told from the defaults.
 Settings changed() {

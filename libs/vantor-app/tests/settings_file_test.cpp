@@ -40,10 +40,7 @@ class EnvironmentGuard {
   std::optional<std::string> old_;
 };
 
-std::string read_text(const fs::path& path) {
-  auto bytes = testing::read_file(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::read_text;
 
 TEST(SettingsFile, ConfigDirUnderTheRoamingFolderOrTheCurrentFolder) {
   EXPECT_EQ(config_dir_under(fs::path("/home/u/.config")), fs::path("/home/u/.config/Marrowgate/Toolhaven/config"));

@@ -19,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  auto bytes = testing::read_file(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::read_text;
 
 // Every entry below `dir` (folders too), relative, sorted, one per line.
 std::string listing(const fs::path& dir) {

@@ -19,10 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& path) {
-  auto bytes = testing::read_file(path);
-  return {bytes.begin(), bytes.end()};
-}
+using testing::read_text;
 
 // The names in `dir`, sorted: no temporary may be left beside a target.
 std::vector<std::string> folder_names(const fs::path& dir) {

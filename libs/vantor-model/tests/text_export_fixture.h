@@ -107,10 +107,7 @@ inline Mesh make_points(std::size_t count) {
   return mesh;
 }
 
-inline std::string read_text(const std::filesystem::path& path) {
-  const std::vector<unsigned char> bytes = vantor::testing::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
+using vantor::testing::read_text;
 
 // The lines of a file without their line feeds (a final line feed ends the last line).
 inline std::vector<std::string> read_lines(const std::filesystem::path& path) {

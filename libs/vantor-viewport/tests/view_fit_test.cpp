@@ -19,12 +19,12 @@ namespace vantor::viewport {
 namespace {
 
 using model::Axis;
+using testing::FAR;
 using testing::pixel;
 using testing::Pixel;
 using testing::save_frame;
 
 constexpr Pixel BACKGROUND = {17, 17, 17, 255};
-constexpr float FAR = 10000.0f;
 // Preview units per metre: the game layer scales models by this before showing them.
 constexpr float METRE = 39.37f;
 // The tangent of the vertical half field of view (32.5 degrees).

@@ -14,6 +14,9 @@ std::filesystem::path test_output_dir();
 // The whole contents of a file (the test fails through ADD_FAILURE if it cannot be read).
 std::vector<unsigned char> read_file(const std::filesystem::path& path);
 
+// The whole contents of a file as text (the test fails through ADD_FAILURE if it cannot be read).
+std::string read_text(const std::filesystem::path& path);
+
 // The folder of the committed test data (tests/data in the source tree).
 std::filesystem::path test_data_dir();
 
