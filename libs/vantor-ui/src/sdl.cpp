@@ -108,6 +108,11 @@ struct SdlBackend::Impl {
   Uint32 wake_event = 0;
   Modifiers modifiers;
   std::vector<BackendEvent> pending;  // events made by the backend itself (Opened, Closed)
+  // The window in which each held mouse button was pressed: its release goes there, so that the
+  // drag the press started ends even when SDL reports the release for no window (the pointer
+  // left the window while the window did not hold the keyboard focus, so SDL had not captured
+  // the mouse) or for another window.
+  std::map<Uint8, WindowId> pressed_in;
 
   std::optional<WindowId> id_of(Uint32 sdl_id) {
     auto it = by_sdl_id.find(sdl_id);
@@ -249,6 +254,11 @@ bool SdlBackend::is_decorated(WindowId id) {
   return it != impl_->windows.end() && (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_BORDERLESS) == 0;
 }
 
+std::uint32_t SdlBackend::sdl_window_id(WindowId id) {
+  auto it = impl_->windows.find(id);
+  return it == impl_->windows.end() ? 0 : SDL_GetWindowID(it->second.window);
+}
+
 void present_on_sdl_window(SDL_Window* window, const Renderer& frame) {
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (!target) return;
@@ -316,13 +326,22 @@ void SdlBackend::Impl::translate(const SDL_Event& e, std::vector<BackendEvent>& 
     case SDL_MOUSEBUTTONDOWN: {
       std::uint16_t other = 0;
       MouseButton b = button_of(e.button.button, other);
-      emit(e.button.windowID, mouse::Event(mouse::ButtonPressed{b, other}));
+      if (auto id = id_of(e.button.windowID)) {
+        pressed_in[e.button.button] = *id;
+        out.push_back({*id, mouse::Event(mouse::ButtonPressed{b, other})});
+      }
       break;
     }
     case SDL_MOUSEBUTTONUP: {
       std::uint16_t other = 0;
       MouseButton b = button_of(e.button.button, other);
-      emit(e.button.windowID, mouse::Event(mouse::ButtonReleased{b, other}));
+      std::optional<WindowId> id;
+      if (auto it = pressed_in.find(e.button.button); it != pressed_in.end()) {
+        if (windows.contains(it->second)) id = it->second;
+        pressed_in.erase(it);
+      }
+      if (!id) id = id_of(e.button.windowID);
+      if (id) out.push_back({*id, mouse::Event(mouse::ButtonReleased{b, other})});
       break;
     }
     case SDL_MOUSEWHEEL:
