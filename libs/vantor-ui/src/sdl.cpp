@@ -1,6 +1,7 @@
 #include "vantor/ui/sdl.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <SDL.h>
 // X11's headers (through SDL_syswm.h) define macros that clash with our names.
@@ -8,6 +9,8 @@
 #undef None
 #undef Status
 #undef Bool
+
+#include "vantor/core/unicode.h"
 
 namespace vantor::ui {
 
@@ -54,19 +57,36 @@ keyboard::Key key_of(SDL_Keycode k) {
     default: break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return {static_cast<Named>(static_cast<int>(Named::F1) + (k - SDLK_F1)), {}};
-  if (k > 0 && k < 0x7F && k >= 0x20) return {Named::None, std::string(1, static_cast<char>(k))};
-  return {Named::Other, {}};
+  // A character key's code is the character it gives without modifiers in the current layout
+  // (keys without a character of their own carry the scancode flag).
+  char32_t c = static_cast<char32_t>(k);
+  bool character = k > 0 && (k & SDLK_SCANCODE_MASK) == 0 && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) &&
+                   !(c >= 0xD800 && c < 0xE000) && c <= 0x10FFFF;
+  if (!character) return {Named::Other, {}};
+  std::string text;
+  append_utf8(text, c);
+  return {Named::None, std::move(text)};
 }
 
-// The text a key press typed: SDL queues it (with Shift and the keyboard layout applied) right
-// after the key event; without it the key's own character stands in, and a press with Ctrl, Alt
-// or the logo key types nothing.
-std::string typed_text(const keyboard::Key& key, const Modifiers& m) {
-  bool types = key.named == keyboard::Named::None || key.named == keyboard::Named::Space;
-  if (!types || m.control || m.alt || m.logo) return key.named == keyboard::Named::None ? key.character : std::string();
-  SDL_Event t;
-  if (SDL_PeepEvents(&t, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) return t.text.text;
-  return key.named == keyboard::Named::Space ? std::string(" ") : key.character;
+// Whether SDL may queue text for this key: character keys, the space bar and keys without a
+// name here (the keypad's digits); never the editing and movement keys.
+bool may_type(const keyboard::Key& key) {
+  using keyboard::Named;
+  return key.named == Named::None || key.named == Named::Space || key.named == Named::Other;
+}
+
+// What a key press types, from the text SDL queued right after its key event (the layout, Shift
+// and AltGr applied; null: none). Ctrl, the logo key and the left Alt make the press a shortcut
+// that types nothing. The right Alt is AltGr on layouts that have one: the press types when the
+// layout gives the key another character with it (AltGr+Q is "@" on a German layout); where the
+// right Alt is a plain Alt the key keeps its own character and the press is a shortcut. (Windows
+// reports AltGr as Ctrl with the right Alt, hence Ctrl is allowed beside it.)
+std::string typed_text(const keyboard::Key& key, Uint16 mod, const char* queued) {
+  if (!queued || !*queued) return {};
+  if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_MODE)) == 0) return queued;
+  bool altgr = (mod & (KMOD_RALT | KMOD_MODE)) != 0 && (mod & (KMOD_LALT | KMOD_GUI)) == 0;
+  if (altgr && to_lower_case(queued) != to_lower_case(key.character)) return queued;
+  return {};
 }
 
 MouseButton button_of(Uint8 b, std::uint16_t& other) {
@@ -127,7 +147,10 @@ struct SdlBackend::Impl {
     windows.erase(it);
     pending.push_back({id, window::Event(window::Closed{})});
   }
-  void translate(const SDL_Event& e, std::vector<BackendEvent>& out);
+  // Turns a batch of SDL events, oldest first, into the toolkit's events.
+  void translate(std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out);
+  void translate_one(const SDL_Event& e, std::vector<BackendEvent>& out);
+  void key_down(const SDL_KeyboardEvent& e, const char* text, std::vector<BackendEvent>& out);
 };
 
 Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
@@ -285,7 +308,45 @@ void SdlBackend::wake() {
   SDL_PushEvent(&e);
 }
 
-void SdlBackend::Impl::translate(const SDL_Event& e, std::vector<BackendEvent>& out) {
+void SdlBackend::Impl::translate(std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const SDL_Event& e = batch[i];
+    if (e.type == SDL_KEYDOWN) {
+      // The text a key typed follows its key event: it belongs to the key (one event, so the
+      // text is not typed twice).
+      const SDL_Event* next = i + 1 < batch.size() ? &batch[i + 1] : nullptr;
+      bool paired = next && next->type == SDL_TEXTINPUT && next->text.windowID == e.key.windowID &&
+                    may_type(key_of(e.key.keysym.sym));
+      key_down(e.key, paired ? next->text.text : nullptr, out);
+      if (paired) ++i;
+    } else if (e.type == SDL_TEXTINPUT) {
+      // Text without a key of its own (an input method's commit, which SDL hands over in pieces
+      // of at most 31 bytes): typed whole, as one event, without modifiers.
+      std::string text = e.text.text;
+      while (i + 1 < batch.size() && batch[i + 1].type == SDL_TEXTINPUT && batch[i + 1].text.windowID == e.text.windowID)
+        text += batch[++i].text.text;
+      if (auto id = id_of(e.text.windowID); id && !text.empty())
+        out.push_back({*id, keyboard::Event(keyboard::KeyPressed{{}, {}, std::move(text)})});
+    } else {
+      translate_one(e, out);
+    }
+  }
+}
+
+void SdlBackend::Impl::key_down(const SDL_KeyboardEvent& e, const char* text, std::vector<BackendEvent>& out) {
+  auto id = id_of(e.windowID);
+  if (!id) return;
+  Modifiers m = modifiers_of(e.keysym.mod);
+  if (m != modifiers) {
+    modifiers = m;
+    out.push_back({*id, keyboard::Event(keyboard::ModifiersChanged{m})});
+  }
+  keyboard::Key key = key_of(e.keysym.sym);
+  std::string typed = typed_text(key, e.keysym.mod, text);
+  out.push_back({*id, keyboard::Event(keyboard::KeyPressed{std::move(key), m, std::move(typed)})});
+}
+
+void SdlBackend::Impl::translate_one(const SDL_Event& e, std::vector<BackendEvent>& out) {
   auto emit = [&](Uint32 sdl_id, Event ev) {
     if (auto id = id_of(sdl_id)) out.push_back({*id, std::move(ev)});
   };
@@ -348,17 +409,15 @@ void SdlBackend::Impl::translate(const SDL_Event& e, std::vector<BackendEvent>& 
       emit(e.wheel.windowID, mouse::Event(mouse::WheelScrolled{e.wheel.preciseX, e.wheel.preciseY, true}));
       break;
     case SDL_KEYDOWN:
+      key_down(e.key, nullptr, out);
+      break;
     case SDL_KEYUP: {
       Modifiers m = modifiers_of(e.key.keysym.mod);
       if (m != modifiers) {
         modifiers = m;
         emit(e.key.windowID, keyboard::Event(keyboard::ModifiersChanged{m}));
       }
-      keyboard::Key key = key_of(e.key.keysym.sym);
-      if (e.type == SDL_KEYDOWN)
-        emit(e.key.windowID, keyboard::Event(keyboard::KeyPressed{key, m, typed_text(key, m)}));
-      else
-        emit(e.key.windowID, keyboard::Event(keyboard::KeyReleased{key, m}));
+      emit(e.key.windowID, keyboard::Event(keyboard::KeyReleased{key_of(e.key.keysym.sym), m}));
       break;
     }
     case SDL_DROPFILE: {
@@ -379,6 +438,7 @@ std::vector<BackendEvent> SdlBackend::wait(std::optional<Instant> deadline) {
   std::vector<BackendEvent> out;
   for (auto& p : impl_->pending) out.push_back(std::move(p));
   impl_->pending.clear();
+  std::vector<SDL_Event> batch;
   SDL_Event e;
   if (out.empty()) {
     int ms = -1;
@@ -387,9 +447,10 @@ std::vector<BackendEvent> SdlBackend::wait(std::optional<Instant> deadline) {
       ms = static_cast<int>(std::clamp<long long>(left, 0, 1000 * 60 * 60));
     }
     int got = ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms);
-    if (got) impl_->translate(e, out);
+    if (got) batch.push_back(e);
   }
-  while (SDL_PollEvent(&e)) impl_->translate(e, out);
+  while (SDL_PollEvent(&e)) batch.push_back(e);
+  impl_->translate(batch, out);
   for (auto& p : impl_->pending) out.push_back(std::move(p));
   impl_->pending.clear();
   return out;
