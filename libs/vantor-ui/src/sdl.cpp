@@ -188,6 +188,10 @@ Result<void> SdlBackend::open_window(WindowId id, const WindowSettings& s, const
   int w = std::max(1, static_cast<int>(s.size.width)), h = std::max(1, static_cast<int>(s.size.height));
   SDL_Window* win = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
   if (!win) return fail(ErrorKind::Io, 0, SDL_GetError());
+  // The window's first surface may replace its native window (SDL backs the surface with a
+  // renderer when it can, which re-creates the window for it): make it now, so that the size
+  // limits below (and everything set on the native window later) stay on the window shown.
+  SDL_GetWindowSurface(win);
   if (s.min_size) SDL_SetWindowMinimumSize(win, static_cast<int>(s.min_size->width), static_cast<int>(s.min_size->height));
   if (s.max_size) SDL_SetWindowMaximumSize(win, static_cast<int>(s.max_size->width), static_cast<int>(s.max_size->height));
   if (s.visible) SDL_ShowWindow(win);
