@@ -148,7 +148,7 @@ struct SdlBackend::Impl {
     pending.push_back({id, window::Event(window::Closed{})});
   }
   // Turns a batch of SDL events, oldest first, into the toolkit's events.
-  void translate(std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out);
+  void translate(const std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out);
   void translate_one(const SDL_Event& e, std::vector<BackendEvent>& out);
   void key_down(const SDL_KeyboardEvent& e, const char* text, std::vector<BackendEvent>& out);
 };
@@ -312,7 +312,7 @@ void SdlBackend::wake() {
   SDL_PushEvent(&e);
 }
 
-void SdlBackend::Impl::translate(std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out) {
+void SdlBackend::Impl::translate(const std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out) {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const SDL_Event& e = batch[i];
     if (e.type == SDL_KEYDOWN) {
