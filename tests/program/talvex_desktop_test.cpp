@@ -17,7 +17,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "duskreaver.h"
@@ -251,9 +250,11 @@ TEST(TalvexDesktop, ADragReleasedOutsideTheWindowEndsThere) {
 // The minimum size of a window's WM_NORMAL_HINTS as xprop reads it ("W by H"), empty without one.
 std::string minimum_size(const std::string& display, std::uint64_t window) {
   auto r = vantor::testing::run_command({"xprop", "-display", display, "-id", std::to_string(window), "WM_NORMAL_HINTS"});
-  std::smatch m;
-  if (!std::regex_search(r.output, m, std::regex("program specified minimum size: (\\d+ by \\d+)"))) return {};
-  return m[1];
+  const std::string label = "program specified minimum size: ";
+  auto at = r.output.find(label);
+  if (at == std::string::npos) return {};
+  at += label.size();
+  return r.output.substr(at, r.output.find('\n', at) - at);
 }
 
 // Asks for `window` to be resized to 1100 x 700 (allowed), then to 600 x 400 (below the
