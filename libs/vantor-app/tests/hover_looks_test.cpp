@@ -50,7 +50,7 @@ Rectangle toggle(const ViewProbe& probe, std::size_t i) { return probe.header_ro
 
 struct Case {
   const char* name;
-  Rectangle (*part)(const ViewProbe&, std::size_t);
+  Rectangle (*target)(const ViewProbe&, std::size_t);
   std::size_t from, to;
 };
 
@@ -62,7 +62,7 @@ TEST_P(HoverLooks, MoveWithThePointer) {
   const Case& c = GetParam();
   // Where the pointer rests at last, drawn afresh; and with the pointer over nothing.
   ViewProbe fresh(ten_rows());
-  const Rectangle from = c.part(fresh, c.from), to = c.part(fresh, c.to);
+  const Rectangle from = c.target(fresh, c.from), to = c.target(fresh, c.to);
   move(fresh, {5, 600});
   redraw(fresh);
   const Snapshot plain_from(fresh.frame(), from), plain_to(fresh.frame(), to);
@@ -71,14 +71,14 @@ TEST_P(HoverLooks, MoveWithThePointer) {
   const Snapshot hovered_from(fresh.frame(), from), hovered_to(fresh.frame(), to);
   ASSERT_GT(differing(fresh.frame(), plain_to), 100) << "no hover look to follow";
 
-  // Over the first part, then over the second: no other event redraws the window.
+  // Over the first one, then over the second: no other event redraws the window.
   ViewProbe probe(ten_rows());
   move(probe, from.center());
-  EXPECT_GT(differing(probe.frame(), plain_from), 100) << "the first part shows no hover look";
+  EXPECT_GT(differing(probe.frame(), plain_from), 100) << "the first one shows no hover look";
   move(probe, to.center());
   probe.save(std::string(c.name) + "-moved");
-  EXPECT_EQ(differing(probe.frame(), hovered_from), 0) << "the part left keeps its hover look";
-  EXPECT_EQ(differing(probe.frame(), hovered_to), 0) << "the part entered shows no hover look";
+  EXPECT_EQ(differing(probe.frame(), hovered_from), 0) << "the one left keeps its hover look";
+  EXPECT_EQ(differing(probe.frame(), hovered_to), 0) << "the one entered shows no hover look";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HoverLooks,

@@ -57,10 +57,10 @@ struct HoverApp : EditorText, App {
                                    .style(hover_editor_style))
                        .spacing(10));
         }, {200, 260}) {}
-  Rectangle part(std::size_t i) const { return root().children[i].bounds; }
-  // The colour inside part `i`, near its top-left corner.
+  Rectangle widget(std::size_t i) const { return root().children[i].bounds; }
+  // The colour inside widget `i`, near its top-left corner.
   Rgba8 look(std::size_t i) const {
-    Rectangle r = part(i);
+    Rectangle r = widget(i);
     return frame().pixel(static_cast<int>(r.x + 3), static_cast<int>(r.y + 3));
   }
 };
@@ -70,7 +70,7 @@ TEST(HoverLooks, FollowThePointerFromOneWidgetToTheNext) {
   ASSERT_EQ(app.root().children.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(app.look(i), rgba8(PLAIN)) << i;
   for (std::size_t i = 0; i < 5; ++i) {
-    app.move_to(app.part(i).center());
+    app.move_to(app.widget(i).center());
     for (std::size_t j = 0; j < 5; ++j)
       EXPECT_EQ(app.look(j), rgba8(i == j ? HOVERED : PLAIN)) << "pointer over " << i << ", look of " << j;
   }
