@@ -235,10 +235,8 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   EXPECT_FALSE(exported_png(exports, "hero_arm"));
   shot("07-exported-one.png");
 
-  // Click the first row, shift-click the third, press E: the three are exported. (Without a
-  // window manager SDL hands the keyboard focus to every window it shows, the popup's too, and
-  // none takes it back when the popup goes; a window manager's click-to-focus would: do its part.)
-  x.focus(main->id);
+  // Click the first row, shift-click the third, press E: the three are exported. (The popup
+  // gave the keyboard focus back to the main window when it closed.)
   auto [first_x, first_y] = screen_at(searched.row(0));
   auto [third_x, third_y] = screen_at(searched.row(2));
   ASSERT_TRUE(vantor::testing::click(display, first_x, first_y));

@@ -1,6 +1,7 @@
 #include "vantor/ui/sdl.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <SDL.h>
 // X11's headers (through SDL_syswm.h) define macros that clash with our names.
@@ -8,6 +9,8 @@
 #undef None
 #undef Status
 #undef Bool
+
+#include "vantor/core/unicode.h"
 
 namespace vantor::ui {
 
@@ -54,19 +57,36 @@ keyboard::Key key_of(SDL_Keycode k) {
     default: break;
   }
   if (k >= SDLK_F1 && k <= SDLK_F12) return {static_cast<Named>(static_cast<int>(Named::F1) + (k - SDLK_F1)), {}};
-  if (k > 0 && k < 0x7F && k >= 0x20) return {Named::None, std::string(1, static_cast<char>(k))};
-  return {Named::Other, {}};
+  // A character key's code is the character it gives without modifiers in the current layout
+  // (keys without a character of their own carry the scancode flag).
+  char32_t c = static_cast<char32_t>(k);
+  bool character = k > 0 && (k & SDLK_SCANCODE_MASK) == 0 && c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0) &&
+                   !(c >= 0xD800 && c < 0xE000) && c <= 0x10FFFF;
+  if (!character) return {Named::Other, {}};
+  std::string text;
+  append_utf8(text, c);
+  return {Named::None, std::move(text)};
 }
 
-// The text a key press typed: SDL queues it (with Shift and the keyboard layout applied) right
-// after the key event; without it the key's own character stands in, and a press with Ctrl, Alt
-// or the logo key types nothing.
-std::string typed_text(const keyboard::Key& key, const Modifiers& m) {
-  bool types = key.named == keyboard::Named::None || key.named == keyboard::Named::Space;
-  if (!types || m.control || m.alt || m.logo) return key.named == keyboard::Named::None ? key.character : std::string();
-  SDL_Event t;
-  if (SDL_PeepEvents(&t, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) return t.text.text;
-  return key.named == keyboard::Named::Space ? std::string(" ") : key.character;
+// Whether SDL may queue text for this key: character keys, the space bar and keys without a
+// name here (the keypad's digits); never the editing and movement keys.
+bool may_type(const keyboard::Key& key) {
+  using keyboard::Named;
+  return key.named == Named::None || key.named == Named::Space || key.named == Named::Other;
+}
+
+// What a key press types, from the text SDL queued right after its key event (the layout, Shift
+// and AltGr applied; null: none). Ctrl, the logo key and the left Alt make the press a shortcut
+// that types nothing. The right Alt is AltGr on layouts that have one: the press types when the
+// layout gives the key another character with it (AltGr+Q is "@" on a German layout); where the
+// right Alt is a plain Alt the key keeps its own character and the press is a shortcut. (Windows
+// reports AltGr as Ctrl with the right Alt, hence Ctrl is allowed beside it.)
+std::string typed_text(const keyboard::Key& key, Uint16 mod, const char* queued) {
+  if (!queued || !*queued) return {};
+  if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_MODE)) == 0) return queued;
+  bool altgr = (mod & (KMOD_RALT | KMOD_MODE)) != 0 && (mod & (KMOD_LALT | KMOD_GUI)) == 0;
+  if (altgr && to_lower_case(queued) != to_lower_case(key.character)) return queued;
+  return {};
 }
 
 MouseButton button_of(Uint8 b, std::uint16_t& other) {
@@ -108,6 +128,11 @@ struct SdlBackend::Impl {
   Uint32 wake_event = 0;
   Modifiers modifiers;
   std::vector<BackendEvent> pending;  // events made by the backend itself (Opened, Closed)
+  // The window in which each held mouse button was pressed: its release goes there, so that the
+  // drag the press started ends even when SDL reports the release for no window (the pointer
+  // left the window while the window did not hold the keyboard focus, so SDL had not captured
+  // the mouse) or for another window.
+  std::map<Uint8, WindowId> pressed_in;
 
   std::optional<WindowId> id_of(Uint32 sdl_id) {
     auto it = by_sdl_id.find(sdl_id);
@@ -122,7 +147,10 @@ struct SdlBackend::Impl {
     windows.erase(it);
     pending.push_back({id, window::Event(window::Closed{})});
   }
-  void translate(const SDL_Event& e, std::vector<BackendEvent>& out);
+  // Turns a batch of SDL events, oldest first, into the toolkit's events.
+  void translate(const std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out);
+  void translate_one(const SDL_Event& e, std::vector<BackendEvent>& out);
+  void key_down(const SDL_KeyboardEvent& e, const char* text, std::vector<BackendEvent>& out);
 };
 
 Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
@@ -160,6 +188,10 @@ Result<void> SdlBackend::open_window(WindowId id, const WindowSettings& s, const
   int w = std::max(1, static_cast<int>(s.size.width)), h = std::max(1, static_cast<int>(s.size.height));
   SDL_Window* win = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
   if (!win) return fail(ErrorKind::Io, 0, SDL_GetError());
+  // The window's first surface may replace its native window (SDL backs the surface with a
+  // renderer when it can, which re-creates the window for it): make it now, so that the size
+  // limits below (and everything set on the native window later) stay on the window shown.
+  SDL_GetWindowSurface(win);
   if (s.min_size) SDL_SetWindowMinimumSize(win, static_cast<int>(s.min_size->width), static_cast<int>(s.min_size->height));
   if (s.max_size) SDL_SetWindowMaximumSize(win, static_cast<int>(s.max_size->width), static_cast<int>(s.max_size->height));
   if (s.visible) SDL_ShowWindow(win);
@@ -249,6 +281,11 @@ bool SdlBackend::is_decorated(WindowId id) {
   return it != impl_->windows.end() && (SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_BORDERLESS) == 0;
 }
 
+std::uint32_t SdlBackend::sdl_window_id(WindowId id) {
+  auto it = impl_->windows.find(id);
+  return it == impl_->windows.end() ? 0 : SDL_GetWindowID(it->second.window);
+}
+
 void present_on_sdl_window(SDL_Window* window, const Renderer& frame) {
   SDL_Surface* target = SDL_GetWindowSurface(window);
   if (!target) return;
@@ -275,7 +312,45 @@ void SdlBackend::wake() {
   SDL_PushEvent(&e);
 }
 
-void SdlBackend::Impl::translate(const SDL_Event& e, std::vector<BackendEvent>& out) {
+void SdlBackend::Impl::translate(const std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const SDL_Event& e = batch[i];
+    if (e.type == SDL_KEYDOWN) {
+      // The text a key typed follows its key event: it belongs to the key (one event, so the
+      // text is not typed twice).
+      const SDL_Event* next = i + 1 < batch.size() ? &batch[i + 1] : nullptr;
+      bool paired = next && next->type == SDL_TEXTINPUT && next->text.windowID == e.key.windowID &&
+                    may_type(key_of(e.key.keysym.sym));
+      key_down(e.key, paired ? next->text.text : nullptr, out);
+      if (paired) ++i;
+    } else if (e.type == SDL_TEXTINPUT) {
+      // Text without a key of its own (an input method's commit, which SDL hands over in pieces
+      // of at most 31 bytes): typed whole, as one event, without modifiers.
+      std::string text = e.text.text;
+      while (i + 1 < batch.size() && batch[i + 1].type == SDL_TEXTINPUT && batch[i + 1].text.windowID == e.text.windowID)
+        text += batch[++i].text.text;
+      if (auto id = id_of(e.text.windowID); id && !text.empty())
+        out.push_back({*id, keyboard::Event(keyboard::KeyPressed{{}, {}, std::move(text)})});
+    } else {
+      translate_one(e, out);
+    }
+  }
+}
+
+void SdlBackend::Impl::key_down(const SDL_KeyboardEvent& e, const char* text, std::vector<BackendEvent>& out) {
+  auto id = id_of(e.windowID);
+  if (!id) return;
+  Modifiers m = modifiers_of(e.keysym.mod);
+  if (m != modifiers) {
+    modifiers = m;
+    out.push_back({*id, keyboard::Event(keyboard::ModifiersChanged{m})});
+  }
+  keyboard::Key key = key_of(e.keysym.sym);
+  std::string typed = typed_text(key, e.keysym.mod, text);
+  out.push_back({*id, keyboard::Event(keyboard::KeyPressed{std::move(key), m, std::move(typed)})});
+}
+
+void SdlBackend::Impl::translate_one(const SDL_Event& e, std::vector<BackendEvent>& out) {
   auto emit = [&](Uint32 sdl_id, Event ev) {
     if (auto id = id_of(sdl_id)) out.push_back({*id, std::move(ev)});
   };
@@ -316,30 +391,37 @@ void SdlBackend::Impl::translate(const SDL_Event& e, std::vector<BackendEvent>& 
     case SDL_MOUSEBUTTONDOWN: {
       std::uint16_t other = 0;
       MouseButton b = button_of(e.button.button, other);
-      emit(e.button.windowID, mouse::Event(mouse::ButtonPressed{b, other}));
+      if (auto id = id_of(e.button.windowID)) {
+        pressed_in[e.button.button] = *id;
+        out.push_back({*id, mouse::Event(mouse::ButtonPressed{b, other})});
+      }
       break;
     }
     case SDL_MOUSEBUTTONUP: {
       std::uint16_t other = 0;
       MouseButton b = button_of(e.button.button, other);
-      emit(e.button.windowID, mouse::Event(mouse::ButtonReleased{b, other}));
+      std::optional<WindowId> id;
+      if (auto it = pressed_in.find(e.button.button); it != pressed_in.end()) {
+        if (windows.contains(it->second)) id = it->second;
+        pressed_in.erase(it);
+      }
+      if (!id) id = id_of(e.button.windowID);
+      if (id) out.push_back({*id, mouse::Event(mouse::ButtonReleased{b, other})});
       break;
     }
     case SDL_MOUSEWHEEL:
       emit(e.wheel.windowID, mouse::Event(mouse::WheelScrolled{e.wheel.preciseX, e.wheel.preciseY, true}));
       break;
     case SDL_KEYDOWN:
+      key_down(e.key, nullptr, out);
+      break;
     case SDL_KEYUP: {
       Modifiers m = modifiers_of(e.key.keysym.mod);
       if (m != modifiers) {
         modifiers = m;
         emit(e.key.windowID, keyboard::Event(keyboard::ModifiersChanged{m}));
       }
-      keyboard::Key key = key_of(e.key.keysym.sym);
-      if (e.type == SDL_KEYDOWN)
-        emit(e.key.windowID, keyboard::Event(keyboard::KeyPressed{key, m, typed_text(key, m)}));
-      else
-        emit(e.key.windowID, keyboard::Event(keyboard::KeyReleased{key, m}));
+      emit(e.key.windowID, keyboard::Event(keyboard::KeyReleased{key_of(e.key.keysym.sym), m}));
       break;
     }
     case SDL_DROPFILE: {
@@ -360,6 +442,7 @@ std::vector<BackendEvent> SdlBackend::wait(std::optional<Instant> deadline) {
   std::vector<BackendEvent> out;
   for (auto& p : impl_->pending) out.push_back(std::move(p));
   impl_->pending.clear();
+  std::vector<SDL_Event> batch;
   SDL_Event e;
   if (out.empty()) {
     int ms = -1;
@@ -368,9 +451,10 @@ std::vector<BackendEvent> SdlBackend::wait(std::optional<Instant> deadline) {
       ms = static_cast<int>(std::clamp<long long>(left, 0, 1000 * 60 * 60));
     }
     int got = ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms);
-    if (got) impl_->translate(e, out);
+    if (got) batch.push_back(e);
   }
-  while (SDL_PollEvent(&e)) impl_->translate(e, out);
+  while (SDL_PollEvent(&e)) batch.push_back(e);
+  impl_->translate(batch, out);
   for (auto& p : impl_->pending) out.push_back(std::move(p));
   impl_->pending.clear();
   return out;

@@ -58,10 +58,12 @@ std::optional<EditorKey> editor_key(const keyboard::KeyPressed& k) {
     case N::Space:
       if (command || m.alt) return std::nullopt;
       return action(Action::perform_edit(Edit::insert(" ")));
-    case N::None: break;
+    case N::None:
+    case N::Other: break;
     default: return std::nullopt;
   }
-  if (command) {
+  // Ctrl with Alt and a typed text is AltGr as some systems report it: the text is typed.
+  if (command && !(m.alt && !k.text.empty())) {
     const std::string& c = k.key.character;
     if (c == "a") return action(Action::select_all());
     if (c == "c") return EditorKey{EditorKey::Kind::Copy, {}};
@@ -69,7 +71,8 @@ std::optional<EditorKey> editor_key(const keyboard::KeyPressed& k) {
     if (c == "v") return EditorKey{EditorKey::Kind::Paste, {}};
     return std::nullopt;
   }
-  if (m.alt || k.text.empty()) return std::nullopt;
+  // The backend gives a text only to a press that types it (AltGr included, Alt shortcuts not).
+  if (k.text.empty()) return std::nullopt;
   auto first = static_cast<unsigned char>(k.text[0]);
   if (first < 0x20 || first == 0x7F) return std::nullopt;
   return action(Action::perform_edit(Edit::insert(k.text)));

@@ -119,10 +119,12 @@ TextInputKey text_input_key(TextInputState& st, std::string_view value, const ke
     case N::Space:
       if (command || m.alt) return {K::Handled, std::nullopt};
       return insert(" ");
-    case N::None: break;
+    case N::None:
+    case N::Other: break;
     default: return {K::Handled, std::nullopt};
   }
-  if (command) {
+  // Ctrl with Alt and a typed text is AltGr as some systems report it: the text is typed.
+  if (command && !(m.alt && !k.text.empty())) {
     const std::string& c = k.key.character;
     if (c == "a") {
       st.anchor = 0;
@@ -137,7 +139,8 @@ TextInputKey text_input_key(TextInputState& st, std::string_view value, const ke
     }
     return {K::Handled, std::nullopt};
   }
-  if (m.alt || k.text.empty()) return {K::Handled, std::nullopt};
+  // The backend gives a text only to a press that types it (AltGr included, Alt shortcuts not).
+  if (k.text.empty()) return {K::Handled, std::nullopt};
   auto first = static_cast<unsigned char>(k.text[0]);
   if (first < 0x20 || first == 0x7F) return {K::Handled, std::nullopt};
   return insert(single_line(k.text));

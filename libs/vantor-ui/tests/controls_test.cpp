@@ -25,6 +25,10 @@ Event ctrl(const std::string& c) {
   k.modifiers = CTRL;
   return Event(keyboard::Event(std::move(k)));
 }
+// A press as the backend gives it: the key, the modifiers held and the text the press types.
+Event press(keyboard::Key key, Modifiers m, std::string text) {
+  return Event(keyboard::Event(keyboard::KeyPressed{std::move(key), m, std::move(text)}));
+}
 
 // Two inputs (A then B) holding the texts the app keeps, and a key spy after them.
 struct InputsApp : App {
@@ -186,7 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"end", "abc", 0, {}, key(keyboard::Named::End), std::nullopt, 3, {}},
         KeyCase{"ctrl_a", "abc", 1, {}, ctrl("a"), std::nullopt, 3, 0},
         KeyCase{"space", "ab", 1, {}, key(keyboard::Named::Space), "a b", 2, {}},
-        KeyCase{"cursor_beyond_a_shorter_value_clamps", "ab", 9, {}, key_press("c"), "abc", 3, {}}),
+        KeyCase{"cursor_beyond_a_shorter_value_clamps", "ab", 9, {}, key_press("c"), "abc", 3, {}},
+        // Any character the layout gives, AltGr and input methods included, is typed.
+        KeyCase{"shifted_umlaut", "ab", 2, {}, press({keyboard::Named::None, "\u00FC"}, SHIFT, "\u00DC"), "ab\u00DC", 4, {}},
+        KeyCase{"altgr_character", "ab", 2, {}, press({keyboard::Named::None, "q"}, {.alt = true}, "@"), "ab@", 3, {}},
+        KeyCase{"ctrl_alt_character", "ab", 2, {}, press({keyboard::Named::None, "9"}, {.control = true, .alt = true}, "]"),
+                "ab]", 3, {}},
+        KeyCase{"alt_shortcut", "ab", 2, {}, press({keyboard::Named::None, "a"}, {.alt = true}, ""), std::nullopt, 2, {}},
+        KeyCase{"keypad_digit", "ab", 2, {}, press({keyboard::Named::Other, ""}, {}, "1"), "ab1", 3, {}},
+        KeyCase{"input_method_text", "ab", 1, {}, press({}, {}, "\u65E5\u672C"), "a\u65E5\u672Cb", 7, {}}),
     CaseName());
 
 TEST(TextInputWidget, MousePlacesSelectsAndDrags) {

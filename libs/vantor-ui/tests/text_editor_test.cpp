@@ -210,6 +210,13 @@ keyboard::KeyPressed named(keyboard::Named n, Modifiers m = {}) { return {{n, {}
 keyboard::KeyPressed chr(std::string c, Modifiers m = {}, std::string text = "") {
   return {{keyboard::Named::None, c}, m, text.empty() && m.empty() ? c : text};
 }
+// A press of a key without a character that types `text` (a keypad digit, an input method's text).
+keyboard::KeyPressed typed(keyboard::Named n, std::string text) {
+  keyboard::KeyPressed k;
+  k.key.named = n;
+  k.text = std::move(text);
+  return k;
+}
 constexpr Modifiers SHIFT{.shift = true};
 constexpr Modifiers CTRL{.control = true};
 
@@ -240,6 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ctrl_a", chr("a", CTRL), Action::select_all()},
                       KeyCase{"ctrl_other", chr("f", CTRL), std::nullopt},
                       KeyCase{"alt_letter", chr("f", {.alt = true}), std::nullopt},
+                      KeyCase{"altgr_character", chr("q", {.alt = true}, "@"), Action::perform_edit(Edit::insert("@"))},
+                      KeyCase{"ctrl_alt_character", chr("8", {.control = true, .alt = true}, "["),
+                              Action::perform_edit(Edit::insert("["))},
+                      KeyCase{"keypad_digit", typed(keyboard::Named::Other, "1"), Action::perform_edit(Edit::insert("1"))},
+                      KeyCase{"input_method_text", typed(keyboard::Named::None, "\u65E5\u672C"),
+                              Action::perform_edit(Edit::insert("\u65E5\u672C"))},
                       KeyCase{"function_key", named(keyboard::Named::F5), std::nullopt}),
     CaseName());
 

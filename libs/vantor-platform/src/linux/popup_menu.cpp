@@ -7,6 +7,9 @@
 // SDL's connection keeps delivering the program's window events, which the menu puts back on
 // SDL's queue when it closes. Without a grab (another program holds one) the menu reads the
 // input that SDL sees in the program's own windows and closes on focus loss.
+//
+// Without a window manager SDL gives the keyboard focus to every window it shows, the menu's
+// too, and the focus goes nowhere when the menu goes: the menu hands it back to its owner.
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -108,6 +111,28 @@ ui::Point pointer_position(Display* display) {
   return {static_cast<float>(x), static_cast<float>(y)};
 }
 
+// The window holding the keyboard focus (0 for none, 1 for the pointer's root).
+::Window input_focus(Display* display) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// Gives the keyboard focus to `window` when it is shown; a window that went meanwhile is left
+// alone (the request's error is dropped instead of ending the program).
+void give_focus(Display* display, ::Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return;
+  XSync(display, False);
+  auto previous = XSetErrorHandler(ignore_x_error);
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+}
+
 // Whether the event is pointer or keyboard input.
 bool is_input(Uint32 type) {
   switch (type) {
@@ -122,12 +147,14 @@ bool is_input(Uint32 type) {
 
 class PopupSession {
  public:
-  PopupSession(Display* display, ui::TextEngine& text, const ui::MenuStyle& style, ui::Rectangle screen)
-      : display_(display), text_(text), style_(style), screen_(screen) {}
+  PopupSession(Display* display, ::Window owner, ui::TextEngine& text, const ui::MenuStyle& style, ui::Rectangle screen)
+      : display_(display), owner_(owner), text_(text), style_(style), screen_(screen) {}
 
   ~PopupSession() {
     grab_.reset();
     close_from(0);
+    // The owner had the keyboard focus before the menu showed: it has it again.
+    if (owner_had_focus_ && input_focus(display_) != owner_) give_focus(display_, owner_);
     requeue_deferred();
   }
 
@@ -136,6 +163,7 @@ class PopupSession {
 
   // Grabs input and opens the top menu at `anchor`; false when no window could be made.
   bool open(const std::vector<PopupEntry>& entries, ui::Point anchor) {
+    owner_had_focus_ = owner_ != 0 && input_focus(display_) == owner_;
     grab_ = std::make_unique<InputGrab>(DisplayString(display_));
     MenuLayout layout = detail::layout_menu(entries, text_);
     return open_level(entries, std::move(layout), [&](ui::Size size) { return detail::place_menu(anchor, size, screen_); });
@@ -376,6 +404,8 @@ class PopupSession {
   }
 
   Display* display_;  // SDL's connection
+  ::Window owner_;
+  bool owner_had_focus_ = false;
   ui::TextEngine& text_;
   const ui::MenuStyle& style_;
   ui::Rectangle screen_;
@@ -396,7 +426,7 @@ std::uint32_t track_popup_menu(const std::vector<PopupEntry>& menu, const ui::Na
   static ui::TextEngine text;
   auto* display = static_cast<Display*>(owner.display);
   ui::Point anchor = pointer_position(display);
-  PopupSession session(display, text, style, screen_at(anchor));
+  PopupSession session(display, static_cast<::Window>(owner.window), text, style, screen_at(anchor));
   if (!session.open(menu, anchor)) return 0;
   return session.run();
 }

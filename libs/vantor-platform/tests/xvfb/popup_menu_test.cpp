@@ -247,6 +247,41 @@ TEST_F(PopupMenuUnderXvfb, EventsOfOtherWindowsAreKeptForTheProgram) {
   EXPECT_TRUE(close_requested);
 }
 
+// Without a window manager SDL gives the keyboard focus to each window it shows, the menu's
+// too: once the menu has closed (an entry chosen, or dismissed), its owner holds the keyboard
+// focus again and the program hears that the owner is focused.
+TEST_F(PopupMenuUnderXvfb, TheOwnerHasTheKeyboardFocusAgainWhenTheMenuCloses) {
+  const std::string owner_window = std::to_string(backend->native_handle(owner).window);
+  auto focused_window = [] { return xdo({"getwindowfocus", "-f"}).output; };
+  auto wait_for_focus_event = [&] {
+    auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until)
+      for (const auto& e : backend->wait(backend->now() + 100ms))
+        if (e.window == owner && ui::window_event<ui::window::Focused>(e.event)) return true;
+    return false;
+  };
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (focused_window() != owner_window + "\n" && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(focused_window(), owner_window + "\n") << "the owner was never focused";
+  auto chosen = run_menu([&](const std::vector<PopupEntry>& entries) {
+    auto top = popup(0);
+    ASSERT_TRUE(top.has_value());
+    move_to(entry_center(entries, *top, 0));
+    xdo({"click", "1"});
+  });
+  EXPECT_EQ(chosen, "export");
+  EXPECT_EQ(focused_window(), owner_window + "\n") << "after a choice";
+  EXPECT_TRUE(wait_for_focus_event()) << "after a choice";
+  chosen = run_menu([&](const std::vector<PopupEntry>&) {
+    ASSERT_TRUE(popup(0).has_value());
+    xdo({"key", "Escape"});
+  });
+  EXPECT_EQ(chosen, std::nullopt);
+  EXPECT_EQ(focused_window(), owner_window + "\n") << "after a dismissal";
+  EXPECT_TRUE(wait_for_focus_event()) << "after a dismissal";
+}
+
 // The popup shows what the renderer drew: the hovered entry in the selected colours, the rest
 // on the menu's background (checked on a screenshot taken by ImageMagick's import).
 TEST_F(PopupMenuUnderXvfb, ScreenshotShowsTheHighlightedEntry) {

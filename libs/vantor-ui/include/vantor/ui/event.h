@@ -44,12 +44,18 @@ enum class Named : std::uint8_t {
   End, PageUp, PageDown, Space, Shift, Control, Alt, Super, Insert, F1, F2, F3, F4, F5, F6, F7,
   F8, F9, F10, F11, F12, Other
 };
-// A key: a named key, or a character key with the text it stands for (lower case for letters).
+// A key: a named key, or a character key with the character it gives without modifiers in the
+// keyboard layout (lower case for letters; any character, such as "ü" on a German layout).
 struct Key {
   Named named = Named::None;
   std::string character;  // UTF-8, set when `named` is None
   friend bool operator==(const Key&, const Key&) = default;
 };
+// `text` is what the press types (the layout, Shift and AltGr applied), empty when it types
+// nothing: named keys other than the space bar, and shortcuts (Ctrl, Alt or the logo key held
+// with a key that keeps its own character). Text typed without a key of its own, such as an
+// input method's commit, arrives whole as a press of no key (None without a character) with no
+// modifiers.
 struct KeyPressed { Key key; Modifiers modifiers; std::string text; };
 struct KeyReleased { Key key; Modifiers modifiers; };
 struct ModifiersChanged { Modifiers modifiers; };

@@ -6,6 +6,7 @@
 // A window whose settings close it on request is closed by the backend on a close request:
 // CloseRequested then Closed are delivered.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -42,6 +43,8 @@ class SdlBackend final : public Backend {
   Point window_position(WindowId id);
   // Whether the window has a title bar and frame, for tests.
   bool is_decorated(WindowId id);
+  // SDL's id of the window (0 for an unknown one), for tests that queue SDL events.
+  std::uint32_t sdl_window_id(WindowId id);
 
  private:
   SdlBackend() = default;

@@ -1,6 +1,8 @@
 #pragma once
 // Button: a content element that publishes a message when clicked (press and release inside).
 // Without a message the button is drawn Disabled and ignores input. Default padding (5, 10, 5, 10).
+// The Hovered look follows the pointer: the button asks for a redraw when the pointer comes or
+// goes.
 
 #include <functional>
 #include <optional>
@@ -14,6 +16,7 @@ using ButtonStyleFn = std::function<ButtonStyle(const Theme&, ButtonStatus)>;
 
 struct ButtonState {
   bool pressed = false;
+  bool hovered = false;  // the pointer was over the button at the last event
 };
 
 template <class M>
@@ -77,9 +80,13 @@ class Button final : public Widget<M> {
   void update(Tree& tree, const Event& event, Layout layout, std::optional<Point> cursor, TextEngine& text,
               Clipboard& clipboard, Shell<M>& shell, const Rectangle& viewport) override {
     content_.widget().update(tree.children[0], event, layout.child(0), cursor, text, clipboard, shell, viewport);
-    if (shell.is_event_captured() || !on_press_) return;
     auto& st = tree.state_as<ButtonState>();
     bool over = cursor && layout.bounds().contains(*cursor);
+    if (over != st.hovered) {
+      st.hovered = over;
+      if (on_press_) shell.request_redraw();
+    }
+    if (shell.is_event_captured() || !on_press_) return;
     if (auto* p = mouse_event<mouse::ButtonPressed>(event); p && p->button == MouseButton::Left && over) {
       st.pressed = true;
       shell.capture_event();

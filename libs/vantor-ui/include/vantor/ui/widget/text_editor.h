@@ -32,6 +32,7 @@ using TextEditorStyleFn = std::function<TextEditorStyle(const Theme&, TextEditor
 struct TextEditorState final : Focusable {
   bool focused = false;
   bool dragging = false;
+  bool hovered = false;  // the pointer was over the editor at the last event
   ClickCount clicks;
   Modifiers modifiers;
   bool is_focused() const override { return focused; }
@@ -119,6 +120,10 @@ class TextEditor final : public Widget<M> {
     Rectangle bounds = layout.bounds();
     Rectangle area = inside_padding(bounds, padding_);
     bool over = cursor && bounds.contains(*cursor);
+    if (over != st.hovered) {
+      st.hovered = over;
+      if (!st.focused) shell.request_redraw();  // the Hovered look follows the pointer
+    }
     auto publish = [&](editor::Action a) {
       shell.publish(on_action_(std::move(a)));
       shell.capture_event();

@@ -33,6 +33,7 @@ struct TextInputState final : Focusable, TextInputOperable {
   std::size_t cursor = 0;              // byte offset in the value, clamped when used
   std::optional<std::size_t> anchor;   // the other end of the selection
   bool dragging = false;
+  bool hovered = false;                // the pointer was over the input at the last event
   ClickCount clicks;
   Modifiers modifiers;
   float scroll = 0;                    // how far the text is moved left
@@ -148,6 +149,10 @@ class TextInput final : public Widget<M> {
     Rectangle bounds = layout.bounds();
     Rectangle a = inside_padding(bounds, padding_);
     bool over = cursor && bounds.contains(*cursor);
+    if (over != st.hovered) {
+      st.hovered = over;
+      if (!st.focused) shell.request_redraw();  // the Hovered look follows the pointer
+    }
     auto offset_at = [&](Point p) { return text_input_hit(*value_layout_, p.x - a.x + st.scroll); };
     auto keep_cursor_visible = [&] {
       st.scroll = text_input_scroll(st.scroll, text_input_caret_x(*value_layout_, st.cursor),
