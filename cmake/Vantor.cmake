@@ -40,6 +40,9 @@ function(vantor_test_code target)
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     target_compile_options(${target} PRIVATE -O1)
   endif()
+  # GCC 12 at -O1 reports std::string members of aggregates built in lambdas as maybe
+  # uninitialized, depending on which sources share a unit; the libraries keep the warning.
+  target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   vantor_pch(${target} <gtest/gtest.h> ${ARG_PCH})
   # Test sources share most of their headers and templates: compiled a few to a unit, each unit
   # parses and instantiates them once. Names at file scope must then differ between the sources

@@ -9,11 +9,11 @@ namespace vantor::ui::test {
 namespace {
 
 // A fixed-size box that records the visible area and cursor it was drawn with.
-struct Probe final : Widget<Msg> {
+struct ScrollProbe final : Widget<Msg> {
   struct Seen {
     std::vector<Rectangle> viewports;
   };
-  Probe(Size s, Seen* seen) : size_(s), seen_(seen) {}
+  ScrollProbe(Size s, Seen* seen) : size_(s), seen_(seen) {}
   Sizing size() const override { return {Length::fixed(size_.width), Length::fixed(size_.height)}; }
   Node layout(Tree&, TextEngine&, const Limits& limits) override {
     return Node::with_size(limits.resolve(Length::fixed(size_.width), Length::fixed(size_.height), size_));
@@ -28,7 +28,7 @@ struct Probe final : Widget<Msg> {
 
 E rows(int n, float height = 28, float width = 150) {
   Column<Msg> c;
-  for (int i = 0; i < n; ++i) c.add(E(Probe({width, height}, nullptr)));
+  for (int i = 0; i < n; ++i) c.add(E(ScrollProbe({width, height}, nullptr)));
   return E(std::move(c));
 }
 
@@ -124,11 +124,11 @@ TEST(ScrollableWidget, OperationsReachOnlyTheNamedScrollable) {
 }
 
 TEST(ScrollableWidget, ContentDrawsOnlyWhatIsVisible) {
-  Probe::Seen seen[3];
+  ScrollProbe::Seen seen[3];
   App app(
       [&] {
-        return E(scrollable<Msg>(E(column<Msg>(Probe({200, 600}, &seen[0]), Probe({200, 600}, &seen[1]),
-                                               Probe({200, 600}, &seen[2]))))
+        return E(scrollable<Msg>(E(column<Msg>(ScrollProbe({200, 600}, &seen[0]), ScrollProbe({200, 600}, &seen[1]),
+                                               ScrollProbe({200, 600}, &seen[2]))))
                      .id(LIST)
                      .width(Length::fill())
                      .height(Length::fill()));

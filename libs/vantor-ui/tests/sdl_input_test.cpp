@@ -95,16 +95,16 @@ std::vector<Press> presses(const std::vector<BackendEvent>& events) {
   return out;
 }
 
-struct KeyCase {
+struct SdlKeyCase {
   const char* name;
   // What SDL queues, for the window (0 stands for it in `window` fields).
   std::vector<SDL_Event> queued;
   std::vector<Press> expected;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SdlKeyCase& c, std::ostream* os) { *os << c.name; }
 
-class SdlKeyText : public ::testing::TestWithParam<KeyCase> {};
+class SdlKeyText : public ::testing::TestWithParam<SdlKeyCase> {};
 
 TEST_P(SdlKeyText, OnePressPerKeyCarryingTheTextItTypes) {
   DummySdl sdl;
@@ -120,42 +120,42 @@ TEST_P(SdlKeyText, OnePressPerKeyCarryingTheTextItTypes) {
   for (const auto& e : events) EXPECT_EQ(e.window, sdl.a);
 }
 
-constexpr Uint16 SHIFT = KMOD_LSHIFT, ALT_GR = KMOD_RALT, LEFT_ALT = KMOD_LALT, CTRL = KMOD_LCTRL;
+constexpr Uint16 MOD_SHIFT = KMOD_LSHIFT, MOD_ALT_GR = KMOD_RALT, MOD_LEFT_ALT = KMOD_LALT, MOD_CTRL = KMOD_LCTRL;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SdlKeyText,
     ::testing::Values(
-        KeyCase{"ascii_letter", {key_down(0, 'r'), text_input(0, "r")}, {{"r", "r"}}},
-        KeyCase{"shifted_letter", {key_down(0, 'g', SHIFT), text_input(0, "G")}, {{"g", "G"}}},
+        SdlKeyCase{"ascii_letter", {key_down(0, 'r'), text_input(0, "r")}, {{"r", "r"}}},
+        SdlKeyCase{"shifted_letter", {key_down(0, 'g', MOD_SHIFT), text_input(0, "G")}, {{"g", "G"}}},
         // A German layout's own keys: their key codes are the characters.
-        KeyCase{"umlaut_key", {key_down(0, 0xFC), text_input(0, "\u00FC")}, {{"\u00FC", "\u00FC"}}},
-        KeyCase{"sharp_s_key", {key_down(0, 0xDF), text_input(0, "\u00DF")}, {{"\u00DF", "\u00DF"}}},
-        KeyCase{"shifted_umlaut", {key_down(0, 0xFC, SHIFT), text_input(0, "\u00DC")}, {{"\u00FC", "\u00DC"}}},
+        SdlKeyCase{"umlaut_key", {key_down(0, 0xFC), text_input(0, "\u00FC")}, {{"\u00FC", "\u00FC"}}},
+        SdlKeyCase{"sharp_s_key", {key_down(0, 0xDF), text_input(0, "\u00DF")}, {{"\u00DF", "\u00DF"}}},
+        SdlKeyCase{"shifted_umlaut", {key_down(0, 0xFC, MOD_SHIFT), text_input(0, "\u00DC")}, {{"\u00FC", "\u00DC"}}},
         // AltGr (the right Alt) choosing another character of the key.
-        KeyCase{"altgr_at", {key_down(0, 'q', ALT_GR), text_input(0, "@")}, {{"q", "@"}}},
-        KeyCase{"altgr_euro", {key_down(0, 'e', ALT_GR), text_input(0, "\u20AC")}, {{"e", "\u20AC"}}},
-        KeyCase{"altgr_bracket", {key_down(0, '8', ALT_GR), text_input(0, "[")}, {{"8", "["}}},
+        SdlKeyCase{"altgr_at", {key_down(0, 'q', MOD_ALT_GR), text_input(0, "@")}, {{"q", "@"}}},
+        SdlKeyCase{"altgr_euro", {key_down(0, 'e', MOD_ALT_GR), text_input(0, "\u20AC")}, {{"e", "\u20AC"}}},
+        SdlKeyCase{"altgr_bracket", {key_down(0, '8', MOD_ALT_GR), text_input(0, "[")}, {{"8", "["}}},
         // Windows reports AltGr as Ctrl with the right Alt.
-        KeyCase{"ctrl_right_alt_brace", {key_down(0, '9', CTRL | ALT_GR), text_input(0, "]")}, {{"9", "]"}}},
+        SdlKeyCase{"ctrl_right_alt_brace", {key_down(0, '9', MOD_CTRL | MOD_ALT_GR), text_input(0, "]")}, {{"9", "]"}}},
         // Shortcuts: the key's own character with a modifier types nothing.
-        KeyCase{"left_alt_letter", {key_down(0, 'a', LEFT_ALT), text_input(0, "a")}, {{"a", ""}}},
-        KeyCase{"plain_right_alt_letter", {key_down(0, 'a', ALT_GR), text_input(0, "a")}, {{"a", ""}}},
-        KeyCase{"right_alt_shift_letter", {key_down(0, 'a', ALT_GR | SHIFT), text_input(0, "A")}, {{"a", ""}}},
-        KeyCase{"left_alt_with_altgr_char", {key_down(0, 'q', LEFT_ALT | ALT_GR), text_input(0, "@")}, {{"q", ""}}},
-        KeyCase{"ctrl_letter", {key_down(0, 'c', CTRL)}, {{"c", ""}}},
-        KeyCase{"ctrl_umlaut", {key_down(0, 0xFC, CTRL), text_input(0, "\u00FC")}, {{"\u00FC", ""}}},
+        SdlKeyCase{"left_alt_letter", {key_down(0, 'a', MOD_LEFT_ALT), text_input(0, "a")}, {{"a", ""}}},
+        SdlKeyCase{"plain_right_alt_letter", {key_down(0, 'a', MOD_ALT_GR), text_input(0, "a")}, {{"a", ""}}},
+        SdlKeyCase{"right_alt_shift_letter", {key_down(0, 'a', MOD_ALT_GR | MOD_SHIFT), text_input(0, "A")}, {{"a", ""}}},
+        SdlKeyCase{"left_alt_with_altgr_char", {key_down(0, 'q', MOD_LEFT_ALT | MOD_ALT_GR), text_input(0, "@")}, {{"q", ""}}},
+        SdlKeyCase{"ctrl_letter", {key_down(0, 'c', MOD_CTRL)}, {{"c", ""}}},
+        SdlKeyCase{"ctrl_umlaut", {key_down(0, 0xFC, MOD_CTRL), text_input(0, "\u00FC")}, {{"\u00FC", ""}}},
         // A key that types nothing, then text of its own: the text is not the key's.
-        KeyCase{"backspace_then_text", {key_down(0, SDLK_BACKSPACE), text_input(0, "x")}, {{"<named>", ""}, {"", "x"}}},
+        SdlKeyCase{"backspace_then_text", {key_down(0, SDLK_BACKSPACE), text_input(0, "x")}, {{"<named>", ""}, {"", "x"}}},
         // The keypad's digits type their text.
-        KeyCase{"keypad_digit", {key_down(0, SDLK_KP_1), text_input(0, "1")}, {{"<named>", "1"}}},
+        SdlKeyCase{"keypad_digit", {key_down(0, SDLK_KP_1), text_input(0, "1")}, {{"<named>", "1"}}},
         // A key without text of its own types nothing (no stand-in character).
-        KeyCase{"key_without_text", {key_down(0, 'x')}, {{"x", ""}}},
+        SdlKeyCase{"key_without_text", {key_down(0, 'x')}, {{"x", ""}}},
         // Two keys typed together each keep their own text.
-        KeyCase{"two_keys", {key_down(0, 'g'), text_input(0, "g"), key_down(0, 0xFC), text_input(0, "\u00FC")},
+        SdlKeyCase{"two_keys", {key_down(0, 'g'), text_input(0, "g"), key_down(0, 0xFC), text_input(0, "\u00FC")},
                 {{"g", "g"}, {"\u00FC", "\u00FC"}}},
         // An input method's commit, which SDL hands over in pieces of at most 31 bytes, arrives
         // whole as one press of no key.
-        KeyCase{"input_method_commit",
+        SdlKeyCase{"input_method_commit",
                 {text_input(0, "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3092"),
                  text_input(0, "\u5165\u529B\u3057\u307E\u3059")},
                 {{"", "\u65E5\u672C\u8A9E\u306E\u30C6\u30AD\u30B9\u30C8\u3092\u5165\u529B\u3057\u307E\u3059"}}}),
