@@ -1,6 +1,7 @@
 #include "vantor/ui/sdl.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <SDL.h>
 // X11's headers (through SDL_syswm.h) define macros that clash with our names.
@@ -8,6 +9,8 @@
 #undef None
 #undef Status
 #undef Bool
+
+#include "quit_signals.h"
 
 namespace vantor::ui {
 
@@ -106,6 +109,7 @@ struct SdlBackend::Impl {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors;
   SdlClipboard clipboard;
   Uint32 wake_event = 0;
+  std::atomic<bool> quit_requested{false};
   Modifiers modifiers;
   std::vector<BackendEvent> pending;  // events made by the backend itself (Opened, Closed)
 
@@ -128,16 +132,32 @@ struct SdlBackend::Impl {
 Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL's own handlers turn SIGTERM and SIGINT into a quit event only when events are next
+  // pumped, which a wait without a deadline never does when the signal lands on another thread:
+  // the backend watches them itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(ErrorKind::Io, 0, SDL_GetError());
   std::unique_ptr<SdlBackend> b(new SdlBackend());
   b->impl_ = std::make_unique<Impl>();
   b->impl_->wake_event = SDL_RegisterEvents(1);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SdlBackend* backend = b.get();
+  if (auto watched = detail::watch_quit_signals([backend] {
+        backend->impl_->quit_requested = true;
+        backend->wake();
+      });
+      !watched) {
+    b.reset();
+    return std::unexpected(watched.error());
+  }
   return b;
 }
 
+bool SdlBackend::quit_requested() { return impl_->quit_requested; }
+
 SdlBackend::~SdlBackend() {
   if (!impl_) return;
+  detail::clear_quit_signals_watch();
   for (auto& [id, w] : impl_->windows) SDL_DestroyWindow(w.window);
   for (auto& [k, c] : impl_->cursors) SDL_FreeCursor(c);
   SDL_Quit();
