@@ -132,6 +132,9 @@ struct SdlBackend::Impl {
 Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Frames are drawn on the CPU and copied onto the window: a plain window surface serves,
+  // without the OpenGL stack SDL would otherwise load (and start threads for) to back it.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL's own handlers turn SIGTERM and SIGINT into a quit event only when events are next
   // pumped, which a wait without a deadline never does when the signal lands on another thread:
   // the backend watches them itself.
