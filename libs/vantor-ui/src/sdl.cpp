@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 
 #include <SDL.h>
 // X11's headers (through SDL_syswm.h) define macros that clash with our names.
@@ -132,14 +133,17 @@ struct SdlBackend::Impl {
 Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Frames are drawn on the CPU and copied onto the window: a plain window surface serves,
-  // without the OpenGL stack SDL would otherwise load (and start threads for) to back it.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SDL's own handlers turn SIGTERM and SIGINT into a quit event only when events are next
   // pumped, which a wait without a deadline never does when the signal lands on another thread:
   // the backend watches them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(ErrorKind::Io, 0, SDL_GetError());
+  // Frames are drawn on the CPU and copied onto the window: X11's own window surface serves,
+  // without the OpenGL stack SDL would otherwise load (and start threads for) to back it. SDL
+  // reads the hint when the first surface is made. Drivers without a surface of their own
+  // (Wayland) keep SDL's texture.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::unique_ptr<SdlBackend> b(new SdlBackend());
   b->impl_ = std::make_unique<Impl>();
   b->impl_->wake_event = SDL_RegisterEvents(1);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "vantor/testing/x_session.h"
 #include "vantor/testing/xvfb.h"
 #include "vantor/ui/sdl.h"
 
@@ -23,6 +24,10 @@ TEST(SdlQuitSignals, TermAndIntOnAnotherThreadWakeTheWaitAsAQuitRequest) {
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  // The server resets when its last client goes, refusing connections for a moment: one client
+  // stays connected across the backends made one after the other.
+  vantor::testing::XClient keep(server.display());
+  ASSERT_TRUE(keep.connected());
   for (int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     struct sigaction before{};
