@@ -12,6 +12,7 @@
 #undef Bool
 
 #include "quit_signals.h"
+#include "x11_error_filter.h"
 
 namespace vantor::ui {
 
@@ -137,7 +138,11 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
   // pumped, which a wait without a deadline never does when the signal lands on another thread:
   // the backend watches them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(ErrorKind::Io, 0, SDL_GetError());
+  detail::install_x11_error_filter();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    detail::remove_x11_error_filter();
+    return fail(ErrorKind::Io, 0, SDL_GetError());
+  }
   // Frames are drawn on the CPU and copied onto the window: X11's own window surface serves,
   // without the OpenGL stack SDL would otherwise load (and start threads for) to back it. SDL
   // reads the hint when the first surface is made. Drivers without a surface of their own
@@ -168,6 +173,7 @@ SdlBackend::~SdlBackend() {
   for (auto& [id, w] : impl_->windows) SDL_DestroyWindow(w.window);
   for (auto& [k, c] : impl_->cursors) SDL_FreeCursor(c);
   SDL_Quit();
+  detail::remove_x11_error_filter();
 }
 
 Result<void> SdlBackend::open_window(WindowId id, const WindowSettings& s, const std::string& title) {
