@@ -6,6 +6,7 @@
 #include "vantor/app/subscription.h"
 #include "vantor/app/view.h"
 #include "vantor/app/windows/main_window.h"
+#include "vantor/platform/dialogs.h"
 #include "vantor/platform/environment.h"
 #include "vantor/threads/thread_pool.h"
 #include "vantor/ui/sdl.h"
@@ -70,7 +71,10 @@ void run(AppState state) {
   if (!backend) fatal_error("Failed to start the window system!");
   std::unique_ptr<App> app;
   ui::Runtime<Message> runtime(**backend, program(std::move(state), app), toolkit_settings());
-  if (!runtime.run()) fatal_error("Failed to run the event loop!");
+  auto ran = runtime.run();
+  // A dialog still open (on Linux a process of its own) ends with the program.
+  platform::end_dialog_processes();
+  if (!ran) fatal_error("Failed to run the event loop!");
 }
 
 }  // namespace vantor::app

@@ -96,6 +96,20 @@ void HeadlessBackend::wake() {
   wake_cv_.notify_all();
 }
 
+bool HeadlessBackend::quit_requested() {
+  std::lock_guard lock(mutex_);
+  return quit_requested_;
+}
+
+void HeadlessBackend::request_quit() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_requested_ = true;
+    woken_ = true;
+  }
+  wake_cv_.notify_all();
+}
+
 void HeadlessBackend::push(WindowId id, Event event) {
   {
     std::lock_guard lock(mutex_);

@@ -1,6 +1,8 @@
 #include "vantor/ui/sdl.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string_view>
 #include <vector>
 
 #include <SDL.h>
@@ -10,7 +12,9 @@
 #undef Status
 #undef Bool
 
+#include "quit_signals.h"
 #include "vantor/core/unicode.h"
+#include "x11_error_filter.h"
 
 namespace vantor::ui {
 
@@ -126,6 +130,7 @@ struct SdlBackend::Impl {
   std::map<SDL_SystemCursor, SDL_Cursor*> cursors;
   SdlClipboard clipboard;
   Uint32 wake_event = 0;
+  std::atomic<bool> quit_requested{false};
   Modifiers modifiers;
   std::vector<BackendEvent> pending;  // events made by the backend itself (Opened, Closed)
   // The window in which each held mouse button was pressed: its release goes there, so that the
@@ -156,19 +161,46 @@ struct SdlBackend::Impl {
 Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(ErrorKind::Io, 0, SDL_GetError());
+  // SDL's own handlers turn SIGTERM and SIGINT into a quit event only when events are next
+  // pumped, which a wait without a deadline never does when the signal lands on another thread:
+  // the backend watches them itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  detail::install_x11_error_filter();
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    detail::remove_x11_error_filter();
+    return fail(ErrorKind::Io, 0, SDL_GetError());
+  }
+  // Frames are drawn on the CPU and copied onto the window: X11's own window surface serves,
+  // without the OpenGL stack SDL would otherwise load (and start threads for) to back it. SDL
+  // reads the hint when the first surface is made. Drivers without a surface of their own
+  // (Wayland) keep SDL's texture.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   std::unique_ptr<SdlBackend> b(new SdlBackend());
   b->impl_ = std::make_unique<Impl>();
   b->impl_->wake_event = SDL_RegisterEvents(1);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SdlBackend* backend = b.get();
+  if (auto watched = detail::watch_quit_signals([backend] {
+        backend->impl_->quit_requested = true;
+        backend->wake();
+      });
+      !watched) {
+    b.reset();
+    return std::unexpected(watched.error());
+  }
   return b;
 }
 
+bool SdlBackend::quit_requested() { return impl_->quit_requested; }
+
 SdlBackend::~SdlBackend() {
   if (!impl_) return;
+  detail::clear_quit_signals_watch();
   for (auto& [id, w] : impl_->windows) SDL_DestroyWindow(w.window);
   for (auto& [k, c] : impl_->cursors) SDL_FreeCursor(c);
   SDL_Quit();
+  detail::remove_x11_error_filter();
 }
 
 Result<void> SdlBackend::open_window(WindowId id, const WindowSettings& s, const std::string& title) {

@@ -3,7 +3,8 @@
 // fatal-error handler, the settings file, the worker pool, one environment variable), starts the
 // toolkit on the calling thread, opens the main window (hidden) and the splash window, and gives
 // the thread to the toolkit's event loop until a task ends it (closing the main window, or the
-// splash while it is shown). Nothing is saved at exit: settings are written when they change.
+// splash while it is shown) or the system asks the program to end (SIGTERM, SIGINT). Dialogs
+// still open then end with it. Nothing is saved at exit: settings are written when they change.
 //
 // Failures: a settings file that is missing or invalid leaves the entry's defaults in force (and
 // is not rewritten); a refused environment variable or a toolkit that cannot start (no display,
@@ -46,7 +47,7 @@ std::pair<std::unique_ptr<App>, ui::Task<Message>> boot(AppState state);
 ui::Program<Message> program(AppState state, std::unique_ptr<App>& app);
 
 // Prepares the process and runs the program on the calling (main) thread until its event loop
-// ends.
+// ends, then ends the dialogs still open.
 void run(AppState state);
 
 }  // namespace vantor::app

@@ -41,11 +41,14 @@ class HeadlessBackend final : public Backend {
   Instant now() override;
   std::vector<BackendEvent> wait(std::optional<Instant> deadline) override;
   void wake() override;
+  bool quit_requested() override;
 
   // Queues an event for a window (any thread).
   void push(WindowId id, Event event);
   // Convenience: a cursor move to `p` followed by a left press and release there.
   void click(WindowId id, Point p, MouseButton button = MouseButton::Left);
+  // Asks the program to end as the system would (SIGTERM); wakes `wait` (any thread).
+  void request_quit();
   // Moves the virtual clock forward.
   void advance(Clock::duration by);
   // Resizes a window (queues a Resized event).
@@ -69,6 +72,7 @@ class HeadlessBackend final : public Backend {
   std::condition_variable wake_cv_;
   std::deque<BackendEvent> queue_;
   bool woken_ = false;
+  bool quit_requested_ = false;
   Instant now_;
   std::map<WindowId, WindowRecord> windows_;
   std::map<WindowId, Size> sizes_;

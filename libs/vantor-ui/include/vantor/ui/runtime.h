@@ -10,6 +10,8 @@
 //
 // The runtime is driven either by `run` (until an exit action) or step by step (`start`,
 // `step`, `run_until_idle`), which is how the headless tests drive it. Main thread only.
+// A request from the system to end the program (the backend's `quit_requested`) ends the loop
+// as an exit action does, once the step that saw it has handled its events and messages.
 // Destroying the runtime stops its streams and waits for deferred work in flight.
 
 #include <algorithm>
@@ -83,8 +85,8 @@ class Runtime {
     return {};
   }
 
-  // Starts, then runs until an exit action; returns the exit code (0), or the error that
-  // stopped the loop (a window the backend could not open).
+  // Starts, then runs until an exit action or a quit request; returns the exit code (0), or the
+  // error that stopped the loop (a window the backend could not open).
   Result<int> run() {
     if (auto r = start(); !r) return std::unexpected(r.error());
     return run_loop();
@@ -110,6 +112,10 @@ class Runtime {
     collect_inbox(messages);
     bool worked = !events.empty() || !messages.empty();
     if (!messages.empty()) run_batch(messages);
+    if (backend_.quit_requested()) {
+      exited_ = true;
+      return true;
+    }
     worked |= draw_due(messages);
     if (!messages.empty()) run_batch(messages);
     return worked;

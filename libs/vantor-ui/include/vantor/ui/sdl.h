@@ -38,6 +38,9 @@ class SdlBackend final : public Backend {
   Instant now() override { return Clock::now(); }
   std::vector<BackendEvent> wait(std::optional<Instant> deadline) override;
   void wake() override;
+  // SIGTERM and SIGINT are quit requests while the backend lives (they no longer end the
+  // process); their earlier handling comes back when it goes.
+  bool quit_requested() override;
 
   // The window's position on the screen (its client area), for tests.
   Point window_position(WindowId id);

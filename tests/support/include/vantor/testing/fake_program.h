@@ -2,11 +2,16 @@
 // Fake helper programs for the tests: a script named like the real one (zenity, xdg-open) in a
 // folder put first on PATH. It writes its argument vector, NUL-separated, to a record file
 // and prints an answer file, then ends with a chosen status; all three are set by the test.
+// Held (`hold`), it instead stays until something ends it, as a dialog the user leaves open.
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +24,8 @@ class FakeProgram {
  public:
   // Installs the fake `name` in `dir`/bin and puts that folder first on PATH (restored later).
   FakeProgram(const std::filesystem::path& dir, const std::string& name, EnvGuard& env)
-      : record_(dir / (name + ".args")), answer_(dir / (name + ".answer")), status_(dir / (name + ".status")) {
+      : record_(dir / (name + ".args")), answer_(dir / (name + ".answer")), status_(dir / (name + ".status")),
+        hold_(dir / (name + ".hold")), pid_(dir / (name + ".pid")) {
     auto bin = dir / "bin";
     std::filesystem::create_directories(bin);
     auto script = bin / name;
@@ -28,6 +34,12 @@ class FakeProgram {
     out << "#!/bin/sh\n"
         << "printf '%s\\0' \"$@\" > '" << record_.native() << ".tmp'\n"
         << "mv '" << record_.native() << ".tmp' '" << record_.native() << "'\n"
+        // Held: the script becomes a long sleep under its own process id, which it tells first.
+        << "if [ -f '" << hold_.native() << "' ]; then\n"
+        << "  echo $$ > '" << pid_.native() << ".tmp'\n"
+        << "  mv '" << pid_.native() << ".tmp' '" << pid_.native() << "'\n"
+        << "  exec sleep " << HELD_SECONDS << "\n"
+        << "fi\n"
         << "[ -f '" << answer_.native() << "' ] && cat '" << answer_.native() << "'\n"
         << "[ -f '" << status_.native() << "' ] && exit \"$(cat '" << status_.native() << "')\"\n"
         << "exit 0\n";
@@ -35,6 +47,31 @@ class FakeProgram {
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const char* path = std::getenv("PATH");
     env.set("PATH", bin.native() + ":" + (path ? path : "/usr/bin:/bin"));
+  }
+  // Ends a held fake that is still there (the program under test did not end it).
+  ~FakeProgram() {
+    if (auto pid = held_process(); pid && held_process_runs(*pid)) ::kill(*pid, SIGKILL);
+  }
+  FakeProgram(const FakeProgram&) = delete;
+  FakeProgram& operator=(const FakeProgram&) = delete;
+
+  // From now on the fake, once it has recorded its arguments, prints nothing and stays until it
+  // is ended.
+  void hold() { std::ofstream(hold_) << "hold"; }
+  // The process id of the held fake; waits up to `wait` for it to start.
+  std::optional<pid_t> held_process(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const {
+    auto until = std::chrono::steady_clock::now() + wait;
+    while (!std::filesystem::exists(pid_) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pid_t pid = 0;
+    if (!(std::ifstream(pid_) >> pid) || pid <= 0) return std::nullopt;
+    return pid;
+  }
+  // Whether the held fake `pid` still runs (a process of that id that is its sleep).
+  static bool held_process_runs(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return cmdline == std::string("sleep\0", 6) + std::to_string(HELD_SECONDS) + std::string(1, '\0');
   }
 
   // What the fake prints to its standard output, and its exit status.
@@ -62,7 +99,9 @@ class FakeProgram {
   }
 
  private:
-  std::filesystem::path record_, answer_, status_;
+  // Long enough for any test, short enough that a fake nothing ended does not stay for days.
+  static constexpr int HELD_SECONDS = 3600;
+  std::filesystem::path record_, answer_, status_, hold_, pid_;
 };
 
 }  // namespace vantor::testing
