@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Msg {
+struct InputMsg {
   std::string text;
 };
 
@@ -38,25 +38,25 @@ TEST(TextInputUnderXvfb, TypedTextAndCopyReachTheXClipboard) {
   WindowId id;
   WidgetId input = WidgetId::unique();
   std::string value = "copied from ";
-  Program<Msg> p;
+  Program<InputMsg> p;
   p.boot = [&] {
     WindowSettings s;
     s.size = {320, 80};
-    auto [w, open] = window_action::open<Msg>(s);
+    auto [w, open] = window_action::open<InputMsg>(s);
     id = w;
     return std::move(open);
   };
-  p.update = [&](Msg m) {
+  p.update = [&](InputMsg m) {
     value = std::move(m.text);
-    return Task<Msg>::none();
+    return Task<InputMsg>::none();
   };
-  p.view = [&](WindowId) -> Element<Msg> {
-    return container<Msg>(text_input<Msg>("Search for assets...", value).id(input).on_input([](std::string s) {
-             return Msg{std::move(s)};
+  p.view = [&](WindowId) -> Element<InputMsg> {
+    return container<InputMsg>(text_input<InputMsg>("Search for assets...", value).id(input).on_input([](std::string s) {
+             return InputMsg{std::move(s)};
            }))
         .padding(10);
   };
-  Runtime<Msg> runtime(**backend, std::move(p));
+  Runtime<InputMsg> runtime(**backend, std::move(p));
   ASSERT_TRUE(runtime.start().has_value());
   auto pump_until = [&](auto done) {
     auto until = std::chrono::steady_clock::now() + 10s;
