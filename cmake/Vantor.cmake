@@ -30,11 +30,26 @@ function(vantor_pch target)
   endif()
 endfunction()
 
+# vantor_unity(<target>)
+#
+# Compiles the sources of <target> a few to a unit (from four sources on): they share most of
+# their headers and templates, which each unit then parses and instantiates once. Names at file
+# scope (in anonymous namespaces too) must then differ between the sources of one target.
+function(vantor_unity target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
+  list(LENGTH sources count)
+  if(VANTOR_UNITY AND count GREATER_EQUAL 4)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH})
+  endif()
+endfunction()
+
 # vantor_test_code(<target> [PCH <headers...>])
 #
 # Marks <target> as test code (a test program or a test-only library) and compiles it for build
 # speed: in optimized builds at -O1 (the libraries under test keep the build's own level), with
-# GoogleTest and the given headers precompiled (vantor_pch), and a few sources to a unit.
+# GoogleTest and the given headers precompiled (vantor_pch), and a few sources to a unit
+# (vantor_unity).
 function(vantor_test_code target)
   cmake_parse_arguments(ARG "" "" "PCH" ${ARGN})
   if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
@@ -44,15 +59,7 @@ function(vantor_test_code target)
   # uninitialized, depending on which sources share a unit; the libraries keep the warning.
   target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   vantor_pch(${target} <gtest/gtest.h> ${ARG_PCH})
-  # Test sources share most of their headers and templates: compiled a few to a unit, each unit
-  # parses and instantiates them once. Names at file scope must then differ between the sources
-  # of one test program.
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
-  list(LENGTH sources count)
-  if(VANTOR_UNITY AND count GREATER_EQUAL 4)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH})
-  endif()
+  vantor_unity(${target})
 endfunction()
 
 # vantor_library(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
@@ -71,6 +78,7 @@ function(vantor_library name)
                                        PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     vantor_warnings(${name})
+    vantor_unity(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
@@ -113,4 +121,6 @@ function(vantor_embed target symbol file)
     DEPENDS "${file}" "${PROJECT_SOURCE_DIR}/cmake/embed_file.cmake"
     COMMENT "Embedding ${symbol}" VERBATIM)
   target_sources(${target} PRIVATE "${out}")
+  # A large array of its own: kept out of unity units, which would compile it again on every change.
+  set_source_files_properties("${out}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

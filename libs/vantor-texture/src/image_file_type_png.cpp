@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "image_levels.h"
 #include "png_encoder.h"
 
 namespace vantor::texture {
@@ -32,7 +33,6 @@ bool png_format(ImageFormat format, PngFormat& out) noexcept {
 }
 
 constexpr PngText TEXTS[] = {{"Software", "Exported by VantorLib"}, {"Author", "Marrowgate"}};
-constexpr std::size_t MAX_FRAMES = 6;
 
 // Starting and finishing the file are the encoder's steps: any failure there, a failed write
 // included, is a PngEncoding error.
@@ -51,7 +51,7 @@ TextureResult<void> save_png(const Image& image, ByteWriter& writer) {
   if (!png_format(image.format, pf)) {
     return fail(TextureError::unsupported_file_format(ImageFileType::Png, image.format));
   }
-  const std::size_t n = std::min(image.frames.size(), MAX_FRAMES);
+  const std::size_t n = std::min(image.frames.size(), MAX_WRITTEN_FRAMES);
   const std::uint64_t height = std::uint64_t{image.height} * n;
   if (height > 0xFFFFFFFFu) {
     return fail(TextureError::png_encoding(fmt::format("image height {} exceeds 32 bits", height)));

@@ -5,11 +5,12 @@
 
 #include <fmt/format.h>
 
+#include "image_levels.h"
+
 namespace vantor::texture {
 namespace {
 
 using F = ImageFormat;
-constexpr std::size_t MAX_FRAMES = 6;
 constexpr std::size_t MAX_PACKET = 128;
 
 // Packet output with the pending raw pixels in a fixed buffer (128 pixels of up to 4 bytes).
@@ -86,7 +87,7 @@ TextureResult<void> save_tga(const Image& image, ByteWriter& writer) {
     case F::B8G8R8A8_UNORM_SRGB: image_type = 10; depth = 32; p = 4; break;
     default: return fail(TextureError::unsupported_file_format(ImageFileType::Tga, image.format));
   }
-  const std::size_t n = std::min(image.frames.size(), MAX_FRAMES);
+  const std::size_t n = std::min(image.frames.size(), MAX_WRITTEN_FRAMES);
   const std::uint64_t height = std::uint64_t{image.height} * n;
   if (image.width >= 65536 || height >= 65536) {
     // The stacked height is reported in 32 bits (saturated): it never wraps to a small value.

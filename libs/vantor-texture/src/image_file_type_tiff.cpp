@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "image_levels.h"
 #include "vantor/core/bulk_buffer.h"
 
 extern const unsigned char vantor_srgb_icc_profile[];
@@ -22,7 +23,6 @@ namespace vantor::texture {
 namespace {
 
 using F = ImageFormat;
-constexpr std::size_t MAX_FRAMES = 6;
 constexpr std::uint8_t EMPTY_HEADER[8] = {0x49, 0x49, 0x2A, 0x00, 0x00, 0x00, 0x00, 0x00};
 constexpr char SOFTWARE[] = "Exported by VantorLib";
 constexpr char ARTIST[] = "Marrowgate";
@@ -189,7 +189,7 @@ TextureResult<void> write_single(const Image& image, const ImageFrame& frame, co
 }
 
 TextureResult<void> save_stacked(const Image& image, ByteWriter& writer) {
-  const std::size_t n = std::min(image.frames.size(), MAX_FRAMES);
+  const std::size_t n = std::min(image.frames.size(), MAX_WRITTEN_FRAMES);
   const std::uint64_t height = std::uint64_t{image.height} * n;
   if (height > 0xFFFFFFFFu) {
     return fail(TextureError::invalid_dimensions(image.width, 0xFFFFFFFFu));
