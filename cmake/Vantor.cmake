@@ -13,6 +13,14 @@ function(vantor_warnings target)
   endif()
 endfunction()
 
+# vantor_source_count(<target> <variable>): how many C++ sources <target> has so far.
+function(vantor_source_count target variable)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
+  list(LENGTH sources count)
+  set(${variable} ${count} PARENT_SCOPE)
+endfunction()
+
 # vantor_pch(<target> <headers...>)
 #
 # Precompiles the standard library headers most sources use and the given headers (public headers
@@ -20,9 +28,7 @@ endfunction()
 # with, so the sources do not parse them again. Off with -DVANTOR_PCH=OFF.
 function(vantor_pch target)
   # A precompiled header costs about as much as parsing it a few times: worth it from three sources.
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
-  list(LENGTH sources count)
+  vantor_source_count(${target} count)
   if(VANTOR_PCH AND count GREATER_EQUAL 3)
     target_precompile_headers(${target} PRIVATE
       <algorithm> <chrono> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional>
@@ -36,9 +42,7 @@ endfunction()
 # their headers and templates, which each unit then parses and instantiates once. Names at file
 # scope (in anonymous namespaces too) must then differ between the sources of one target.
 function(vantor_unity target)
-  get_target_property(sources ${target} SOURCES)
-  list(FILTER sources INCLUDE REGEX "\\.(cpp|cc)$")
-  list(LENGTH sources count)
+  vantor_source_count(${target} count)
   if(VANTOR_UNITY AND count GREATER_EQUAL 4)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTOR_UNITY_BATCH})
   endif()
