@@ -9,6 +9,8 @@
 #undef Status
 #undef Bool
 
+#include "sdl_x11_errors.h"
+
 namespace vantor::ui {
 
 namespace {
@@ -129,6 +131,7 @@ Result<std::unique_ptr<SdlBackend>> SdlBackend::create() {
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(ErrorKind::Io, 0, SDL_GetError());
+  detail::tolerate_events_sent_to_gone_windows();
   std::unique_ptr<SdlBackend> b(new SdlBackend());
   b->impl_ = std::make_unique<Impl>();
   b->impl_->wake_event = SDL_RegisterEvents(1);
