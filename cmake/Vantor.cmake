@@ -113,6 +113,32 @@ function(vantor_tests library)
     PROPERTIES LABELS unit ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
 endfunction()
 
+# vantor_xvfb_tests(<program> [LEAK_CHECK] <cases...>)
+#
+# Registers each case of <program> that drives real windows under an Xvfb server the case starts
+# itself, as a CTest test of its own (labels `unit` and `xvfb`): with a TIMEOUT, so that a hung
+# case ends within minutes rather than at CTest's default of 25 (each step of such a case waits
+# at most a minute; the sanitizers make everything slower), and without the leak check unless
+# LEAK_CHECK is given (the system libraries SDL loads for X11 and D-Bus keep a few blocks until
+# exit, some from libraries already unloaded, so no suppression can name them).
+if(VANTOR_SANITIZE OR VANTOR_SANITIZE_THREAD)
+  set(VANTOR_XVFB_TEST_TIMEOUT 900)
+else()
+  set(VANTOR_XVFB_TEST_TIMEOUT 300)
+endif()
+function(vantor_xvfb_tests program)
+  cmake_parse_arguments(ARG "LEAK_CHECK" "" "" ${ARGN})
+  foreach(case IN LISTS ARG_UNPARSED_ARGUMENTS)
+    add_test(NAME ${case} COMMAND ${program} --gtest_filter=${case})
+    set_tests_properties(${case} PROPERTIES LABELS "unit;xvfb" TIMEOUT ${VANTOR_XVFB_TEST_TIMEOUT}
+      ENVIRONMENT "VANTOR_TEST_OUTPUT_DIR=${VANTOR_TEST_OUTPUT_DIR}")
+    if(NOT ARG_LEAK_CHECK)
+      set_tests_properties(${case} PROPERTIES
+        ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=set:detect_leaks=0:abort_on_error=1")
+    endif()
+  endforeach()
+endfunction()
+
 # vantor_embed(<target> <symbol> <file>)
 #
 # Embeds <file> unchanged into <target> as `extern const unsigned char <symbol>[]` and

@@ -3,19 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "vantor/app/components/preview.h"
 #include "vantor/app/theme.h"
 #include "vantor/app/view.h"
 #include "app_description.h"
+#include "export_fixture.h"
+#include "fake_game.h"
+#include "vantor/testing/xvfb.h"
 
 namespace vantor::testing {
 
 std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home) {
-  return std::make_unique<ChildProcess>(
-      std::vector<std::string>{TALVEX_PATH},
-      std::vector<std::pair<std::string, std::string>>{
-          {"DISPLAY", display}, {"HOME", home.string()}, {"XDG_CONFIG_HOME", ""}, {"SDL_VIDEODRIVER", "x11"}});
+  const std::filesystem::path runtime = home / ".run";
+  std::error_code ec;
+  std::filesystem::create_directories(runtime, ec);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, ec);
+  auto env = XvfbSession::environment(home, runtime);
+  env.insert(env.end(), {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}});
+  return std::make_unique<ChildProcess>(std::vector<std::string>{TALVEX_PATH}, env);
+}
+
+bool wait_for_splash_frame(XClient& x, const XWindow& splash, std::chrono::milliseconds timeout) {
+  return eventually([&] { return x.pixel(splash.x, splash.y + splash.height / 2) == SPLASH_ACCENT; }, timeout);
+}
+
+void report_end(ChildProcess& program) {
+  static std::set<pid_t> reported;
+  if (program.running() || !reported.insert(program.pid()).second) return;
+  ADD_FAILURE() << "the program has ended, with status " << program.wait(std::chrono::milliseconds(0)).value_or(-1);
 }
 
 std::optional<XWindow> wait_for_main_window(XClient& x, std::chrono::milliseconds timeout) {
@@ -28,6 +45,17 @@ std::optional<XWindow> wait_for_main_window(XClient& x, std::chrono::millisecond
       },
       timeout);
   return main;
+}
+
+std::filesystem::path write_image_install(const std::filesystem::path& folder, const std::vector<std::string>& names) {
+  using namespace duskreaver::testing;
+  FakeIndex index;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    index.assets.push_back(rgba_image_asset(static_cast<std::uint32_t>(i + 1), names[i], 8, static_cast<std::uint8_t>(i)));
+  FakeGame game;
+  game.indices = {index};
+  WrittenGame written = write_fake_game(folder, game);
+  return written.indices.empty() ? std::filesystem::path() : written.indices.front();
 }
 
 std::filesystem::path write_settings(const std::filesystem::path& home, const app::Settings& settings) {
@@ -137,7 +165,7 @@ std::vector<std::string> move_to(int x, int y) { return {"mousemove", std::to_st
 bool click(const std::string& display, int x, int y, const std::string& button, const std::string& modifier) {
   std::vector<std::string> args;
   if (!modifier.empty()) args.insert(args.end(), {"keydown", modifier});
-  args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.1", "click", button});
+  args.insert(args.end(), {"mousemove", std::to_string(x), std::to_string(y), "click", button});
   if (!modifier.empty()) args.insert(args.end(), {"keyup", modifier});
   return xdotool(display, args);
 }

@@ -23,6 +23,13 @@ namespace vantor::testing {
 // The window title of the main and splash windows.
 inline constexpr const char* TALVEX_TITLE = "Talvex v1.1.0";
 
+// How long one step of a session (a window shown, a frame drawn, a file written) may take
+// before the test calls it a hang: far more than the slowest step on a loaded machine.
+inline constexpr std::chrono::seconds STEP_TIMEOUT{60};
+
+// The splash's accent border (its left edge, halfway down), drawn with its first frame.
+inline constexpr Rgb SPLASH_ACCENT{39, 155, 212};
+
 // The main window (980 x 625) drawn headless from `state`, changed by `setup` before the first
 // view: its frame and layout. A preview in `setup` gets its viewport's input and renders its
 // frames; the virtual clock runs a day ahead of the real one, so that it keeps them.
@@ -47,12 +54,20 @@ struct Expected {
   ui::Rectangle footer_button(std::size_t i) const;
 };
 
-// Starts the program (this build's talvex) on `display` with `home` as its HOME.
+// Starts the program (this build's talvex) on `display` with `home` as its HOME, the XDG
+// folders below it and a runtime folder `home`/.run of its own, and no session bus.
 std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home);
+
+// Waits up to `timeout` until the splash `splash` shows its first frame (its accent border).
+bool wait_for_splash_frame(XClient& x, const XWindow& splash, std::chrono::milliseconds timeout = STEP_TIMEOUT);
 
 // The main window once it is the only window shown under the program's title (the splash has
 // gone); nothing when that has not happened within `timeout`.
 std::optional<XWindow> wait_for_main_window(XClient& x, std::chrono::milliseconds timeout);
+
+// Writes a game install of one index holding an 8 x 8 RGBA image for each of `names` (the i-th
+// of one grey level i) into `folder`; the path of that index (empty when it could not be written).
+std::filesystem::path write_image_install(const std::filesystem::path& folder, const std::vector<std::string>& names);
 
 // Writes `settings` as the program's settings file under `home` (creating the export folder it
 // names); the file's path.
@@ -77,6 +92,27 @@ bool eventually(F done, std::chrono::milliseconds timeout) {
   return done();
 }
 
+// Adds a failure saying how `program` ended, the first time it is asked after the end.
+void report_end(ChildProcess& program);
+
+// Polls `done` every 20 ms until it holds (true), or until `program` has ended or `timeout` has
+// passed (false). A program that has ended is a failure of the test, reported with its exit
+// status once: the waits after it return at once.
+template <class F>
+bool eventually_while_running(ChildProcess& program, F done, std::chrono::milliseconds timeout = STEP_TIMEOUT) {
+  bool ended = false;
+  const bool held = eventually(
+      [&] {
+        if (done()) return true;
+        ended = !program.running();
+        return ended;
+      },
+      timeout);
+  if (!ended) return held;
+  report_end(program);
+  return false;
+}
+
 // Saves `pixels` (a capture of `width` x `height`, rows from the top) as a PNG file: quicker
 // than a screenshot by another program, for a state that lasts only a moment.
 bool save_capture(const std::vector<Rgb>& pixels, int width, int height, const std::filesystem::path& png_path);
@@ -87,7 +123,8 @@ std::vector<std::string> files_below(const std::filesystem::path& folder);
 // xdotool's arguments that move the pointer to (x, y) on the screen.
 std::vector<std::string> move_to(int x, int y);
 
-// A click of `button` at a point of the screen, with `modifier` held when given.
+// A click of `button` at a point of the screen, with `modifier` held when given (the pointer
+// moves there first: the program sees the motion, then the press, in that order).
 bool click(const std::string& display, int x, int y, const std::string& button = "1",
            const std::string& modifier = "");
 

@@ -49,22 +49,10 @@ namespace ui = vantor::ui;
 
 // Asset names with the characters the layouts type, and near misses that a search for them
 // must leave out.
-const std::vector<std::string> NAMES = {
+const std::vector<std::string> LAYOUT_NAMES = {
     "textures/Grüße_wand", "textures/grusse_wand", "misc/tag_€@[]", "misc/tag_e@", "fr/où_est", "fr/ou_est",
 };
 
-// The install: one 8 x 8 RGBA image per name in one index; the path of that index.
-fs::path write_install(const fs::path& folder) {
-  using namespace duskreaver::testing;
-  FakeIndex index;
-  for (std::size_t i = 0; i < NAMES.size(); ++i)
-    index.assets.push_back(
-        rgba_image_asset(static_cast<std::uint32_t>(i + 1), NAMES[i], 8, static_cast<std::uint8_t>(i)));
-  FakeGame game;
-  game.indices = {index};
-  WrittenGame written = write_fake_game(folder, game);
-  return written.indices.empty() ? fs::path() : written.indices.front();
-}
 
 // The install's assets as the program loads them, searched for `query` (none: all of them).
 std::shared_ptr<duskreaver::GameAssetManager> loaded(const fs::path& index, const std::string& query = "") {
@@ -93,7 +81,7 @@ class Desktop {
       EXPECT_NE(query.output.find("layout:     " + *layout + "\n"), std::string::npos) << query.output;
     }
     if (window_manager) start_window_manager();
-    index_ = write_install(out_ / "game");
+    index_ = vantor::testing::write_image_install(out_ / "game", LAYOUT_NAMES);
     settings.output_directory = (out_ / "exported").string();
     vantor::testing::write_settings(home_, settings);
     zenity_ = std::make_unique<vantor::testing::FakeProgram>(out_, "zenity", env_);

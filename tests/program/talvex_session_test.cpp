@@ -128,6 +128,8 @@ ui::Layout settings_tab(const Expected& e, std::size_t i) { return section(e, 1)
 ui::Layout settings_item(const Expected& e, std::size_t i) {
   return section(e, 1).child(1).child(0).child(0).child(i);
 }
+// The table's header strip (over the body).
+ui::Rectangle table_header(const Expected& e) { return section(e, 2).child(0).child(0).child(0).bounds(); }
 
 // Whether the exported PNG `file` decodes (Pillow) to `rgba` at its centre.
 bool png_has_colour(const fs::path& file, std::array<std::uint8_t, 4> rgba) {
@@ -141,6 +143,7 @@ bool png_has_colour(const fs::path& file, std::array<std::uint8_t, 4> rgba) {
 }
 
 TEST(TalvexSession, EveryStepOfAUsersSession) {
+  using vantor::testing::STEP_TIMEOUT;
   const auto started = std::chrono::steady_clock::now();
   vantor::testing::Xvfb server(1280, 1024);
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
@@ -174,15 +177,21 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   ASSERT_TRUE(talvex.running());
   vantor::testing::XClient x(display);
   ASSERT_TRUE(x.connected());
+  // Every step waits for what the program shows or writes when it has done the step before;
+  // a program that has ended fails the wait at once.
+  auto wait = [&](const std::function<bool()>& done) {
+    return vantor::testing::eventually_while_running(talvex, done);
+  };
 
   // --- Splash, then the main window.
-  ASSERT_TRUE(x.wait_for_window(vantor::testing::TALVEX_TITLE, 20s)) << "no splash window";
-  std::this_thread::sleep_for(300ms);
+  std::optional<XWindow> splash;
+  ASSERT_TRUE(wait([&] { return (splash = x.wait_for_window(vantor::testing::TALVEX_TITLE, 0ms)).has_value(); }))
+      << "no splash window";
+  ASSERT_TRUE(vantor::testing::wait_for_splash_frame(x, *splash)) << "the splash never drew";
   shot("splash");
-  std::optional<XWindow> main = vantor::testing::wait_for_main_window(x, 20s);
-  ASSERT_TRUE(main) << "no main window";
-  std::this_thread::sleep_for(200ms);
-  shot("main-window");
+  std::optional<XWindow> main;
+  ASSERT_TRUE(wait([&] { return (main = vantor::testing::wait_for_main_window(x, 0ms)).has_value(); }))
+      << "no main window";
 
   // What the window should show, drawn headless from the same install.
   vantor::threads::init_thread_pool();
@@ -203,30 +212,49 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
     return x.capture(main->x + static_cast<int>(r.x), main->y + static_cast<int>(r.y), static_cast<int>(r.width),
                      static_cast<int>(r.height));
   };
-  // Searches for `text` through the search box (cleared first), then presses the count text so
-  // that the box gives up the keyboard focus (the viewport's keys and E go to the window again).
-  auto search = [&](const Expected& idle, const std::string& text) {
+  Expected unloaded(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
+  ASSERT_TRUE(wait([&] { return matches(unloaded, section(unloaded, 3).bounds()); })) << "the main window's footer";
+  shot("main-window");
+
+  // The window after a search for `text` (over an install loaded with `with`).
+  auto searched = [&](const std::string& text, const app::Settings& with) {
+    auto found = std::make_shared<duskreaver::GameAssetManager>();
+    EXPECT_EQ(found->load_files(with, {index}), std::nullopt);
+    found->apply_search(app::parse_search_query(text));
+    return Expected(described(found), [text](app::App& a) { a.main_window.search_text = text; });
+  };
+  // Searches for `text` through the search box, cleared first (the empty box shows the clear
+  // was handled), then presses the count text so that the box gives up the keyboard focus (the
+  // viewport's keys and E go to the window again); done when the box shows the whole text and
+  // the count text the search's count (`result`).
+  Expected loaded(described(manager), [](app::App&) {});
+  auto search = [&](const Expected& result, const std::string& text) {
     x.focus(main->id);
-    EXPECT_TRUE(click_at(search_clear(idle)));
-    EXPECT_TRUE(click_at(idle.search_box()));
-    EXPECT_TRUE(xdo({"type", "--delay", "30", text}));
-    EXPECT_TRUE(click_at(idle.count_text()));
+    ASSERT_TRUE(click_at(search_clear(loaded)));
+    ASSERT_TRUE(park());
+    ASSERT_TRUE(wait([&] { return matches(loaded, loaded.search_box()); })) << "the cleared search box";
+    ASSERT_TRUE(click_at(loaded.search_box()));
+    ASSERT_TRUE(xdo({"type", "--delay", "30", text}));
+    ASSERT_TRUE(click_at(loaded.count_text()));
+    ASSERT_TRUE(park());
+    ASSERT_TRUE(wait([&] { return matches(result, result.search_box()) && matches(result, result.count_text()); }))
+        << "the search for " << text;
   };
 
   // --- Load File: the fake dialog answers the fixture.
-  Expected loaded(described(manager), [](app::App&) {});
   ASSERT_TRUE(click_at(loaded.footer_button(0)));
-  EXPECT_FALSE(zenity.arguments(10s).empty());
+  EXPECT_FALSE(zenity.arguments(STEP_TIMEOUT).empty());
   ASSERT_TRUE(park());
-  ASSERT_TRUE(eventually([&] { return matches(loaded, loaded.count_text()); }, 15s)) << "count text after the load";
+  ASSERT_TRUE(wait([&] { return matches(loaded, loaded.count_text()); })) << "count text after the load";
   shot("loaded");
 
   // --- P shows the preview; a click on the image previews it.
   const auto with_preview = [](app::App& a) { a.main_window.component.preview = fresh_preview(); };
   Expected previewing(described(manager), with_preview);
-  search(previewing, "hero_banner");
+  search(searched("hero_banner", settings), "hero_banner");
   x.focus(main->id);
   ASSERT_TRUE(xdo({"key", "p"}));
+  ASSERT_TRUE(wait([&] { return matches(previewing, preview_part(previewing, 0).bounds()); })) << "the preview panel";
   ASSERT_TRUE(click_at(previewing.row(0)));
   ASSERT_TRUE(park());
   Expected image_shown(described(manager), [&](app::App& a) {
@@ -239,26 +267,24 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
     auto p = x.pixel(cx, cy);
     return std::abs(p.r - BANNER[0]) <= 3 && std::abs(p.g - BANNER[1]) <= 3 && std::abs(p.b - BANNER[2]) <= 3;
   };
-  EXPECT_TRUE(eventually(centre_is_banner, 15s)) << "the image in the viewport";
-  EXPECT_TRUE(eventually([&] { return matches(image_shown, info_box(image_shown)); }, 5s))
+  EXPECT_TRUE(wait(centre_is_banner)) << "the image in the viewport";
+  EXPECT_TRUE(wait([&] { return matches(image_shown, info_box(image_shown)); }))
       << "information rows: name, width, height, scale";
   shot("image-preview");
 
   // --- Pop the preview out into its own window, then back.
   const std::string preview_title = "Talvex | Asset Preview";
   ASSERT_TRUE(click_at(preview_part(image_shown, 0).child(0).child(1).bounds()));
-  auto pop_out = x.wait_for_window(preview_title, 15s);
-  ASSERT_TRUE(pop_out) << "no pop-out window";
-  EXPECT_TRUE(eventually(
-      [&] {
-        auto p = x.pixel(pop_out->x + pop_out->width / 2, pop_out->y + (pop_out->height - 30) / 2);
-        return std::abs(p.r - BANNER[0]) <= 3 && std::abs(p.g - BANNER[1]) <= 3 && std::abs(p.b - BANNER[2]) <= 3;
-      },
-      15s))
-      << "the image in the pop-out window";
+  std::optional<XWindow> pop_out;
+  ASSERT_TRUE(wait([&] { return (pop_out = x.wait_for_window(preview_title, 0ms)).has_value(); }))
+      << "no pop-out window";
+  EXPECT_TRUE(wait([&] {
+    auto p = x.pixel(pop_out->x + pop_out->width / 2, pop_out->y + (pop_out->height - 30) / 2);
+    return std::abs(p.r - BANNER[0]) <= 3 && std::abs(p.g - BANNER[1]) <= 3 && std::abs(p.b - BANNER[2]) <= 3;
+  })) << "the image in the pop-out window";
   shot("popped-out");
   vantor::testing::send_close_request(display, pop_out->id);
-  ASSERT_TRUE(x.wait_until_gone(preview_title, 10s));
+  ASSERT_TRUE(wait([&] { return x.shown_windows(preview_title).empty(); })) << "the pop-out window stays";
   // The main window shows the table alone: the preview went with the pop-out window.
   auto banner_search = std::make_shared<duskreaver::GameAssetManager>();
   ASSERT_EQ(banner_search->load_files(settings, {index}), std::nullopt);
@@ -269,44 +295,40 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   });
   ui::Rectangle first_row = table_alone.row(0);
   first_row.width = 500;
-  EXPECT_TRUE(eventually([&] { return matches(table_alone, first_row) && matches(table_alone, table_alone.count_text()); },
-                         5s))
+  EXPECT_TRUE(wait([&] { return matches(table_alone, first_row) && matches(table_alone, table_alone.count_text()); }))
       << "the table alone in the main window";
   shot("pop-out-closed");
   x.focus(main->id);
   ASSERT_TRUE(xdo({"key", "p"}));
-  EXPECT_TRUE(eventually(centre_is_banner, 15s)) << "the image back in the main window";
+  EXPECT_TRUE(wait(centre_is_banner)) << "the image back in the main window";
   shot("preview-back");
 
   // --- The model: orbit (Alt + left drag), zoom (wheel), wireframe (W), bones (B).
-  search(previewing, "body.mdl");
+  search(searched("body.mdl", settings), "body.mdl");
   ASSERT_TRUE(click_at(previewing.row(0)));
   ASSERT_TRUE(park());
-  // The whole content area: the overlay boxes stay as they are, only the frame under them changes.
+  // The model has replaced the image: its information rows and its frame are shown (the
+  // viewport draws only on a change, so that frame stays until the next key or drag).
+  EXPECT_TRUE(wait([&] { return !matches(image_shown, info_box(image_shown)) && !centre_is_banner(); }))
+      << "the model in the viewport";
+  shot("model-preview");
+  // The whole content area: the overlay boxes stay as they are, only the frame under them
+  // changes. Each step makes one new frame, so the one it waits for is that step's.
   const ui::Rectangle viewport = content;
-  std::vector<vantor::testing::Rgb> before;
-  auto settled = [&] {
-    // The same frame twice 150 ms apart: nothing more is being drawn.
-    auto a = capture(viewport);
-    std::this_thread::sleep_for(150ms);
-    auto b = capture(viewport);
-    return !a.empty() && a == b;
-  };
   auto changes = [&](const std::function<bool()>& act, const std::string& what) {
-    ASSERT_TRUE(eventually(settled, 10s)) << what;
-    before = capture(viewport);
+    const std::vector<vantor::testing::Rgb> before = capture(viewport);
+    ASSERT_FALSE(before.empty()) << what;
     ASSERT_TRUE(act()) << what;
-    EXPECT_TRUE(eventually([&] { return capture(viewport) != before; }, 10s)) << what << ": the frame did not change";
+    EXPECT_TRUE(wait([&] { return capture(viewport) != before; })) << what << ": the frame did not change";
     shot(what);
   };
-  EXPECT_FALSE(eventually(centre_is_banner, 100ms));
-  shot("model-preview");
   x.focus(main->id);
   changes([&] { return xdo({"key", "w"}); }, "model-wireframe");
   changes([&] { return xdo({"key", "b"}); }, "model-without-bones");
   auto [vx, vy] = screen_at(viewport);
+  // One drag movement with the button held (moving there first sends no drag: no button).
   changes([&] {
-    return xdo({"keydown", "alt", "mousemove", std::to_string(vx), std::to_string(vy), "mousedown", "1", "mousemove",
+    return xdo({"mousemove", std::to_string(vx), std::to_string(vy), "keydown", "alt", "mousedown", "1", "mousemove",
                 std::to_string(vx + 80), std::to_string(vy + 30), "mouseup", "1", "keyup", "alt"});
   }, "model-orbited");
   changes([&] { return xdo({"mousemove", std::to_string(vx), std::to_string(vy), "click", "4", "click", "4"}); },
@@ -314,7 +336,7 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   ASSERT_TRUE(park());
 
   // --- The text file: Text mode, then Binary.
-  search(previewing, "readme");
+  search(searched("readme", settings), "readme");
   ASSERT_TRUE(click_at(previewing.row(0)));
   ASSERT_TRUE(park());
   const std::vector<std::uint8_t> readme(README_TEXT.begin(), README_TEXT.end());
@@ -329,38 +351,35 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
     });
   };
   Expected text_shown = raw_shown(app::DisplayMode::Text);
-  EXPECT_TRUE(eventually([&] { return matches(text_shown, preview_panel(text_shown)); }, 15s)) << "the Text mode";
+  EXPECT_TRUE(wait([&] { return matches(text_shown, preview_panel(text_shown)); })) << "the Text mode";
   shot("text-mode");
   Expected binary_shown = raw_shown(app::DisplayMode::Binary);
   const std::size_t mode_row = 3;  // header, content, status line, mode buttons
   ASSERT_TRUE(click_at(preview_part(text_shown, mode_row).child(2).bounds()));
   ASSERT_TRUE(park());
-  EXPECT_TRUE(eventually([&] { return matches(binary_shown, preview_panel(binary_shown)); }, 10s))
-      << "the Binary mode";
+  EXPECT_TRUE(wait([&] { return matches(binary_shown, preview_panel(binary_shown)); })) << "the Binary mode";
   shot("binary-mode");
 
   // --- Ctrl+C: the names of a shift-selected range, one per line.
-  search(previewing, "mtl/");
+  search(searched("mtl/", settings), "mtl/");
   auto material_manager = std::make_shared<duskreaver::GameAssetManager>();
   ASSERT_EQ(material_manager->load_files(settings, {index}), std::nullopt);
   material_manager->apply_search(app::parse_search_query("mtl/"));
   ASSERT_EQ(material_manager->shown_count(), 3u);
   std::string names;
   for (std::uint64_t r = 0; r < 3; ++r) names += (r ? "\n" : "") + material_manager->row_cells(r)[0].text;
+  // Presses on two different rows: never a double click, however close together they arrive.
   ASSERT_TRUE(click_at(previewing.row(0)));
-  std::this_thread::sleep_for(600ms);  // not a double click
   ASSERT_TRUE(click_at(previewing.row(2), "1", "shift"));
   x.focus(main->id);
   ASSERT_TRUE(xdo({"key", "ctrl+c"}));
   std::string clipboard;
-  EXPECT_TRUE(eventually(
-      [&] {
-        clipboard = vantor::testing::run_command({"env", "DISPLAY=" + display, "xclip", "-o", "-selection", "clipboard"})
-                        .output;
-        return clipboard == names;
-      },
-      10s))
-      << "clipboard: " << clipboard;
+  EXPECT_TRUE(wait([&] {
+    clipboard = vantor::testing::run_command({"env", "DISPLAY=" + display, "xclip", "-o", "-selection", "clipboard"},
+                                             vantor::testing::TOOL_TIMEOUT)
+                    .output;
+    return clipboard == names;
+  })) << "clipboard: " << clipboard;
   shot("copied-names");
 
   // --- One setting changed in every tab: the file holds exactly that change each time.
@@ -377,18 +396,15 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
     Expected page = settings_at(tab);
     ASSERT_TRUE(click_at(settings_tab(page, static_cast<std::size_t>(tab)).bounds())) << what;
     ASSERT_TRUE(park());
-    ASSERT_TRUE(eventually([&] { return matches(page, settings_item(page, 0).bounds()); }, 10s)) << what;
+    ASSERT_TRUE(wait([&] { return matches(page, settings_item(page, 0).bounds()); })) << what;
     auto previous = stored();
     ASSERT_TRUE(previous) << what;
     act();
     std::optional<app::Settings> now;
-    EXPECT_TRUE(eventually(
-        [&] {
-          now = stored();
-          return now && *now != *previous;
-        },
-        10s))
-        << what << ": the file did not change";
+    EXPECT_TRUE(wait([&] {
+      now = stored();
+      return now && *now != *previous;
+    })) << what << ": the file did not change";
     app::Settings want = *previous;
     expected(want);
     if (now) {
@@ -402,11 +418,16 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
     ui::Layout l = settings_item(page, item);
     EXPECT_TRUE(click_at(child ? l.child(*child).bounds() : l.bounds()));
   };
+  // Opens the pick list of `item` and, once its menu is drawn over the page, picks `option`.
   auto choose_option = [&](app::SettingsTab tab, std::size_t item, std::size_t option) {
     Expected page = settings_at(tab);
     ui::Rectangle b = settings_item(page, item).bounds();
+    ui::Rectangle entry{b.x, b.y + b.height * static_cast<float>(option + 1), b.width, b.height};
+    EXPECT_TRUE(wait([&] { return matches(page, entry); })) << "the page under the pick list";
     EXPECT_TRUE(click_at(b));
-    EXPECT_TRUE(click_at({b.x, b.y + b.height * static_cast<float>(option + 1), b.width, b.height}));
+    EXPECT_TRUE(wait([&] { return vantor::testing::differing_pixels(x, *main, page.frame(), entry) > 0; }))
+        << "the pick list's menu";
+    EXPECT_TRUE(click_at(entry));
   };
   using Tab = app::SettingsTab;
   change(Tab::General, [&] { click_item(Tab::General, 16); }, [](app::Settings& s) { s.auto_scale = false; },
@@ -448,9 +469,9 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
     Expected page = settings_at(Tab::General);
     ASSERT_TRUE(click_at(settings_tab(page, 0).bounds()));
     ASSERT_TRUE(park());
-    ASSERT_TRUE(eventually([&] { return matches(page, settings_item(page, 0).bounds()); }, 10s));
+    ASSERT_TRUE(wait([&] { return matches(page, settings_item(page, 0).bounds()); }));
     click_item(Tab::General, 12, 2);
-    auto args = xdg_open.arguments(10s);
+    auto args = xdg_open.arguments(STEP_TIMEOUT);
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(fs::path(args[0]), fs::canonical(exports));
     shot("opened-export-folder");
@@ -465,40 +486,39 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   hero->apply_search(app::parse_search_query("hero"));
   const std::uint64_t hero_rows = hero->shown_count();
   ASSERT_EQ(hero_rows, 8u);
-  // P hides the preview, so that the table shows every column, the statuses too.
-  x.focus(main->id);
-  ASSERT_TRUE(xdo({"key", "p"}));
+  // P hides the preview, so that the table shows every column, the statuses too: its header
+  // then spans the place the preview had.
   auto hero_state = [&](app::App& a) {
     a.main_window.search_text = "hero";
     for (std::uint64_t r = 0; r < hero_rows; ++r) a.state.selection.insert(r);
   };
   Expected hero_idle(described(hero), hero_state);
+  ui::Rectangle header = table_header(hero_idle);
+  header.width = 870;
+  x.focus(main->id);
+  ASSERT_TRUE(xdo({"key", "p"}));
+  ASSERT_TRUE(wait([&] { return matches(hero_idle, header); })) << "the table without the preview";
   search(hero_idle, "hero");
-  ASSERT_TRUE(park());
-  ASSERT_TRUE(eventually([&] { return matches(hero_idle, hero_idle.count_text()); }, 15s)) << "the hero search";
+  // Presses on two different rows: never a double click, however close together they arrive.
   ASSERT_TRUE(click_at(hero_idle.row(0)));
-  std::this_thread::sleep_for(600ms);
   ASSERT_TRUE(click_at(hero_idle.row(hero_rows - 1), "1", "shift"));
   ASSERT_TRUE(park());
   const ui::Rectangle footer = section(hero_idle, 3).bounds();
-  ASSERT_TRUE(eventually([&] { return matches(hero_idle, footer); }, 10s)) << "the footer at rest";
+  ASSERT_TRUE(wait([&] { return matches(hero_idle, footer); })) << "the footer at rest";
   x.focus(main->id);
   ASSERT_TRUE(xdo({"key", "e"}));
+  // The footer differs from the one at rest while the export runs, and is at rest again after.
   bool saw_export_running = false;
-  const auto export_started = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - export_started < 20s) {
-    if (!matches(hero_idle, footer)) {
-      if (!saw_export_running) {
-        // The window as it is now (a screenshot by another program would come too late).
-        auto now = capture({0, 0, 980, 625});
-        EXPECT_TRUE(vantor::testing::save_capture(now, 980, 625, out / fmt::format("{:02}-export-running.png", ++step)));
-      }
-      saw_export_running = true;
-    } else if (saw_export_running) {
-      break;
+  EXPECT_TRUE(wait([&] {
+    if (matches(hero_idle, footer)) return saw_export_running;
+    if (!saw_export_running) {
+      // The window as it is now (a screenshot by another program would come too late).
+      auto now = capture({0, 0, 980, 625});
+      EXPECT_TRUE(vantor::testing::save_capture(now, 980, 625, out / fmt::format("{:02}-export-running.png", ++step)));
     }
-    std::this_thread::sleep_for(5ms);
-  }
+    saw_export_running = true;
+    return false;
+  })) << "the export's end";
   EXPECT_TRUE(saw_export_running) << "the footer never showed the export";
   // The same rows exported headless: their statuses, the selection over all of them.
   {
@@ -514,8 +534,8 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
   ui::Rectangle rows = hero_exported.body();
   rows.width = 870;
   rows.height = 28.0f * static_cast<float>(hero_rows);
-  EXPECT_TRUE(eventually([&] { return matches(hero_exported, rows); }, 20s)) << "the rows' statuses";
-  EXPECT_TRUE(eventually([&] { return matches(hero_exported, footer); }, 10s)) << "the footer after the export";
+  EXPECT_TRUE(wait([&] { return matches(hero_exported, rows); })) << "the rows' statuses";
+  EXPECT_TRUE(wait([&] { return matches(hero_exported, footer); })) << "the footer after the export";
   shot("exported");
 
   // The exported files: the image as a PNG of the fixture's colour, the model as files assimp opens.
@@ -542,7 +562,7 @@ TEST(TalvexSession, EveryStepOfAUsersSession) {
 
   // --- Closing the main window ends the program with status 0.
   vantor::testing::send_close_request(display, main->id);
-  EXPECT_EQ(talvex.wait(15s), std::optional<int>(0));
+  EXPECT_EQ(talvex.wait(STEP_TIMEOUT), std::optional<int>(0));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   RecordProperty("session_seconds", fmt::format("{:.1f}", seconds));
 }

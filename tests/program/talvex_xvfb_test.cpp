@@ -2,7 +2,8 @@
 // temporary HOME holding a settings file that names an export folder, and a fake `zenity` first
 // on PATH that answers the file dialog with a fixture install and then the folder picker:
 //
-// the undecorated 865 x 570 splash gives way to the main window after about 3.1 s; "Load File"
+// the undecorated 865 x 570 splash gives way to the main window after about 3.1 s (the exact
+// time is the splash logo's, checked headless; here: not at once); "Load File"
 // loads the fixture and the count text shows its assets; typing a search narrows the list; the
 // settings panel's "Browse" picks another export folder (the picker starts in the one the
 // settings file named); a right click on a row opens the popup and its "Export" entry writes that
@@ -48,7 +49,6 @@ namespace {
 using namespace std::chrono_literals;
 using vantor::testing::XWindow;
 using vantor::testing::described;
-using vantor::testing::eventually;
 using vantor::testing::Expected;
 using vantor::testing::files_below;
 using vantor::testing::move_to;
@@ -56,6 +56,8 @@ using vantor::testing::start_program;
 using vantor::testing::wait_for_main_window;
 using vantor::testing::click;
 using vantor::testing::differing_pixels;
+using vantor::testing::eventually_while_running;
+using vantor::testing::STEP_TIMEOUT;
 namespace fs = std::filesystem;
 namespace app = vantor::app;
 namespace ui = vantor::ui;
@@ -67,14 +69,7 @@ const char* const NAMES[ASSETS] = {"textures/hero_arm", "textures/hero_body", "t
 
 // The install: eight 8 x 8 RGBA images in one index; the path of that index.
 fs::path write_install(const fs::path& folder) {
-  using namespace duskreaver::testing;
-  FakeIndex index;
-  for (int i = 0; i < ASSETS; ++i)
-    index.assets.push_back(rgba_image_asset(static_cast<std::uint32_t>(i + 1), NAMES[i], 8, static_cast<std::uint8_t>(i)));
-  FakeGame game;
-  game.indices = {index};
-  WrittenGame written = write_fake_game(folder, game);
-  return written.indices.empty() ? fs::path() : written.indices.front();
+  return vantor::testing::write_image_install(folder, std::vector<std::string>(NAMES, NAMES + ASSETS));
 }
 
 // Whether an exported PNG file's path holds `name` and ImageMagick reads it as an 8 x 8 image.
@@ -121,10 +116,19 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   ASSERT_TRUE(talvex.running());
   vantor::testing::XClient x(display);
   ASSERT_TRUE(x.connected());
+  // Each step waits for what the program shows or writes when it has done the one before.
+  auto wait = [&](const std::function<bool()>& done) { return eventually_while_running(talvex, done); };
 
-  // The splash: 865 x 570, centred, no title bar, no taskbar button.
-  auto splash = x.wait_for_window(vantor::testing::TALVEX_TITLE, 20s);
-  ASSERT_TRUE(splash) << "no splash window";
+  // The splash: 865 x 570, centred, no title bar, no taskbar button. It appeared after the
+  // start of the last look that did not find it.
+  std::optional<XWindow> splash;
+  auto before_splash = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait([&] {
+    const auto look = std::chrono::steady_clock::now();
+    if ((splash = x.wait_for_window(vantor::testing::TALVEX_TITLE, 0ms))) return true;
+    before_splash = look;
+    return false;
+  })) << "no splash window";
   const auto splash_seen = std::chrono::steady_clock::now();
   EXPECT_EQ(splash->width, 865);
   EXPECT_EQ(splash->height, 570);
@@ -132,24 +136,23 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   EXPECT_EQ(splash->y, (1024 - 570) / 2);
   EXPECT_TRUE(x.undecorated(splash->id));
   EXPECT_TRUE(x.skips_taskbar(splash->id));
-  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(vantor::testing::wait_for_splash_frame(x, *splash)) << "the splash never drew";
   shot("01-splash.png");
 
-  // After about 3.1 s the main window replaces it.
-  std::optional<XWindow> main = wait_for_main_window(x, 20s);
-  ASSERT_TRUE(main) << "no main window";
+  // After about 3.1 s the main window replaces it. From the last look without the splash to the
+  // first look at the main window is longer than the splash was up, however late this test
+  // looks on a busy machine: a splash that gave way at once would show here as less than 2.8 s.
+  std::optional<XWindow> main;
+  ASSERT_TRUE(wait([&] { return (main = wait_for_main_window(x, 0ms)).has_value(); })) << "no main window";
   const auto main_seen = std::chrono::steady_clock::now();
   const double splash_seconds = std::chrono::duration<double>(main_seen - splash_seen).count();
-  EXPECT_GE(splash_seconds, 2.8);
-  EXPECT_LE(splash_seconds, 8.0);
+  EXPECT_GE(std::chrono::duration<double>(main_seen - before_splash).count(), 2.8);
   EXPECT_EQ(main->height, 625);
   EXPECT_FALSE(x.undecorated(main->id));
   EXPECT_FALSE(x.skips_taskbar(main->id));
   RecordProperty("splash_seconds", fmt::format("{:.2f}", splash_seconds));
   RecordProperty("start_to_main_seconds",
                  fmt::format("{:.2f}", std::chrono::duration<double>(main_seen - started).count()));
-  std::this_thread::sleep_for(300ms);
-  shot("02-main-window.png");
 
   // What the window should show, drawn headless from the same install.
   vantor::threads::init_thread_pool();
@@ -168,15 +171,18 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   auto matches = [&](const Expected& e, ui::Rectangle region) {
     return vantor::testing::differing_pixels(x, *main, e.frame(), region) == 0;
   };
+  Expected unloaded(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
+  ASSERT_TRUE(wait([&] { return matches(unloaded, unloaded.count_text()); })) << "the main window drawn";
+  shot("02-main-window.png");
 
   // "Load File": the fake dialog answers the fixture; the count text and the rows show it.
   auto [load_x, load_y] = screen_at(loaded.footer_button(0));
   ASSERT_TRUE(vantor::testing::click(display, load_x, load_y));
-  EXPECT_FALSE(zenity.arguments(10s).empty());
+  EXPECT_FALSE(zenity.arguments(STEP_TIMEOUT).empty());
   // Park the pointer where it highlights nothing.
   ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
-  EXPECT_TRUE(eventually([&] { return matches(loaded, loaded.count_text()); }, 15s)) << "count text after the load";
-  EXPECT_TRUE(eventually([&] { return matches(loaded, loaded.body()); }, 5s)) << "rows after the load";
+  EXPECT_TRUE(wait([&] { return matches(loaded, loaded.count_text()); })) << "count text after the load";
+  EXPECT_TRUE(wait([&] { return matches(loaded, loaded.body()); })) << "rows after the load";
   shot("03-loaded.png");
 
   // Typing a search narrows the list at once.
@@ -185,8 +191,8 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   ASSERT_TRUE(vantor::testing::click(display, box_x, box_y));
   ASSERT_TRUE(vantor::testing::xdotool(display, {"type", "--delay", "50", "hero"}));
   ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
-  EXPECT_TRUE(eventually([&] { return matches(searched, searched.count_text()); }, 10s)) << "count text of the search";
-  EXPECT_TRUE(eventually([&] { return matches(searched, searched.body()); }, 5s)) << "rows of the search";
+  EXPECT_TRUE(wait([&] { return matches(searched, searched.count_text()); })) << "count text of the search";
+  EXPECT_TRUE(wait([&] { return matches(searched, searched.body()); })) << "rows of the search";
   shot("04-searched.png");
 
   // Settings, "Browse": the picker starts in the folder of the settings file and its answer
@@ -195,11 +201,11 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   ui::Layout toggles = loaded.root().child(0).child(0).child(0).child(0).child(2).child(0);
   auto [settings_x, settings_y] = screen_at(toggles.child(2).bounds());
   ASSERT_TRUE(click(display, settings_x, settings_y));
-  std::this_thread::sleep_for(300ms);
-  shot("05-settings.png");
   // The settings panel: tabs, then the page's scrollable column; its folder row holds the folder
   // text, "Browse" and "Open".
   ui::Layout page = settings_open.root().child(0).child(1).child(1).child(0).child(0);
+  ASSERT_TRUE(wait([&] { return matches(settings_open, page.child(0).bounds()); })) << "the settings panel";
+  shot("05-settings.png");
   std::optional<ui::Rectangle> browse;
   for (std::size_t i = 0; i < page.child_count(); ++i)
     if (page.child(i).child_count() == 3 && page.child(i).child(0).bounds().width == 475)
@@ -208,30 +214,27 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   zenity.answer(exports.string() + "\n");
   auto [browse_x, browse_y] = screen_at(*browse);
   ASSERT_TRUE(click(display, browse_x, browse_y));
-  EXPECT_TRUE(eventually(
-      [&] {
-        auto saved = app::read_settings_file(settings_file);
-        return saved && saved->output_directory == exports.string();
-      },
-      10s))
-      << "the picked folder saved";
+  EXPECT_TRUE(wait([&] {
+    auto saved = app::read_settings_file(settings_file);
+    return saved && saved->output_directory == exports.string();
+  })) << "the picked folder saved";
   auto picker = zenity.arguments();
   EXPECT_NE(std::find(picker.begin(), picker.end(), "--directory"), picker.end());
   EXPECT_NE(std::find(picker.begin(), picker.end(), "--filename=" + first_folder.string() + "/"), picker.end());
   ASSERT_TRUE(click(display, settings_x, settings_y));
   ASSERT_TRUE(vantor::testing::xdotool(display, move_to(main->x + 700, main->y + 598)));
-  EXPECT_TRUE(eventually([&] { return matches(searched, searched.body()); }, 5s)) << "the table again";
+  EXPECT_TRUE(wait([&] { return matches(searched, searched.body()); })) << "the table again";
 
   // A right click on the second row opens the popup; its "Export" entry writes the asset.
   auto [row_x, row_y] = screen_at(searched.row(1));
   ASSERT_TRUE(vantor::testing::click(display, row_x, row_y, "3"));
-  auto popup = x.wait_for_window("popup menu 0", 10s);
-  ASSERT_TRUE(popup) << "no popup menu";
+  std::optional<XWindow> popup;
+  ASSERT_TRUE(wait([&] { return (popup = x.wait_for_window("popup menu 0", 0ms)).has_value(); })) << "no popup menu";
   EXPECT_EQ(popup->x, row_x);
   shot("06-popup.png");
   ASSERT_TRUE(click(display, popup->x + 30, popup->y + 17));
-  EXPECT_TRUE(x.wait_until_gone("popup menu 0", 5s));
-  EXPECT_TRUE(eventually([&] { return exported_png(exports, "hero_body"); }, 20s)) << "the row's export";
+  EXPECT_TRUE(wait([&] { return x.shown_windows("popup menu 0").empty(); })) << "the popup stays";
+  EXPECT_TRUE(wait([&] { return exported_png(exports, "hero_body"); })) << "the row's export";
   EXPECT_FALSE(exported_png(exports, "hero_arm"));
   shot("07-exported-one.png");
 
@@ -239,15 +242,11 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   // gave the keyboard focus back to the main window when it closed.)
   auto [first_x, first_y] = screen_at(searched.row(0));
   auto [third_x, third_y] = screen_at(searched.row(2));
+  // Presses on two different rows: never a double click, however close together they arrive.
   ASSERT_TRUE(vantor::testing::click(display, first_x, first_y));
-  std::this_thread::sleep_for(600ms);  // not a double click
   ASSERT_TRUE(vantor::testing::click(display, third_x, third_y, "1", "shift"));
   ASSERT_TRUE(vantor::testing::xdotool(display, {"key", "e"}));
-  EXPECT_TRUE(eventually(
-      [&] {
-        return exported_png(exports, "hero_arm") && exported_png(exports, "hero_head");
-      },
-      20s))
+  EXPECT_TRUE(wait([&] { return exported_png(exports, "hero_arm") && exported_png(exports, "hero_head"); }))
       << "the range's export";
   EXPECT_FALSE(exported_png(exports, "rock_01"));
   shot("08-exported-range.png");
@@ -256,7 +255,7 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
 
   // Closing the main window ends the program with status 0.
   vantor::testing::send_close_request(display, main->id);
-  EXPECT_EQ(talvex.wait(15s), std::optional<int>(0));
+  EXPECT_EQ(talvex.wait(STEP_TIMEOUT), std::optional<int>(0));
 }
 
 // Closing the main window while an export runs ends the program at once with status 0; the
@@ -277,8 +276,9 @@ TEST(TalvexUnderXvfb, ClosingDuringAnExportEndsWithStatusZero) {
   zenity.answer(game.indices.front().string() + "\n");
   auto talvex = start_program(display, home);
   vantor::testing::XClient x(display);
-  auto main = wait_for_main_window(x, 20s);
-  ASSERT_TRUE(main) << "no main window";
+  auto wait = [&](const std::function<bool()>& done) { return eventually_while_running(*talvex, done); };
+  std::optional<XWindow> main;
+  ASSERT_TRUE(wait([&] { return (main = wait_for_main_window(x, 0ms)).has_value(); })) << "no main window";
   // "Load File", then "Export All" once the load has enabled it, then close at once.
   Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
   ui::Rectangle load = idle.footer_button(0);
@@ -286,13 +286,14 @@ TEST(TalvexUnderXvfb, ClosingDuringAnExportEndsWithStatusZero) {
   ASSERT_TRUE(click(display, main->x + static_cast<int>(load.center().x), main->y + static_cast<int>(load.center().y)));
   // The load is done when the table's first row shows (the empty text is gone).
   ui::Rectangle first_row{idle.body().x, idle.body().y, idle.body().width, 28};
-  ASSERT_TRUE(eventually([&] { return differing_pixels(x, *main, *idle.runtime->frame(idle.main), first_row) > 50; }, 30s));
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait([&] { return differing_pixels(x, *main, *idle.runtime->frame(idle.main), first_row) > 50; }));
+  // "Export All" no longer looks disabled.
+  ASSERT_TRUE(wait([&] { return differing_pixels(x, *main, *idle.runtime->frame(idle.main), all) > 0; }));
   ASSERT_TRUE(click(display, main->x + static_cast<int>(all.center().x), main->y + static_cast<int>(all.center().y)));
-  ASSERT_TRUE(eventually([&] { return !files_below(exports).empty(); }, 20s)) << "the export never started";
+  ASSERT_TRUE(wait([&] { return !files_below(exports).empty(); })) << "the export never started";
   vantor::testing::send_close_request(display, main->id);
   const auto closed = std::chrono::steady_clock::now();
-  EXPECT_EQ(talvex->wait(15s), std::optional<int>(0));
+  EXPECT_EQ(talvex->wait(STEP_TIMEOUT), std::optional<int>(0));
   RecordProperty("exit_seconds",
                  fmt::format("{:.2f}", std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count()));
   // Every entry is a finished file or a folder of the output tree: no temporary (hidden) file or

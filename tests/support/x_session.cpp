@@ -4,11 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,7 +16,9 @@
 #include <sstream>
 #include <thread>
 
+#include "spawn.h"
 #include "vantor/testing/test_output.h"
+#include "x_errors.h"
 
 extern char** environ;
 
@@ -41,26 +43,6 @@ int client_error_handler(Display* dpy, XErrorEvent* error) {
     if (std::find(client_displays.begin(), client_displays.end(), dpy) != client_displays.end()) return 0;
   }
   return previous_handler ? previous_handler(dpy, error) : 0;
-}
-
-void add_client_display(Display* dpy) {
-  std::lock_guard lock(client_displays_lock);
-  if (client_displays.empty()) {
-    XErrorHandler before = XSetErrorHandler(client_error_handler);
-    if (before != client_error_handler) previous_handler = before;
-  }
-  client_displays.push_back(dpy);
-}
-
-void remove_client_display(Display* dpy) {
-  std::lock_guard lock(client_displays_lock);
-  std::erase(client_displays, dpy);
-}
-
-int exit_status(int status) {
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
 }
 
 // The window's name (WM_NAME, or _NET_WM_NAME as UTF-8), empty when it has none.
@@ -123,6 +105,24 @@ std::vector<long> long_property(Display* dpy, ::Window w, const char* name) {
 
 }  // namespace
 
+namespace detail {
+
+void tolerate_errors_on(Display* dpy) {
+  std::lock_guard lock(client_displays_lock);
+  if (client_displays.empty()) {
+    XErrorHandler before = XSetErrorHandler(client_error_handler);
+    if (before != client_error_handler) previous_handler = before;
+  }
+  client_displays.push_back(dpy);
+}
+
+void forget_connection(Display* dpy) {
+  std::lock_guard lock(client_displays_lock);
+  std::erase(client_displays, dpy);
+}
+
+}  // namespace detail
+
 double process_cpu_seconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -159,14 +159,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  if (posix_spawnp(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+  pid_ = detail::spawn(args.data(), {.envp = envp.data(), .report_exec_failure = true});
 }
 
 ChildProcess::~ChildProcess() {
-  if (running()) {
-    kill(pid_, SIGKILL);
-    wait(std::chrono::seconds(10));
-  }
+  if (pid_ > 0 && !status_) detail::kill_group_and_reap(pid_);
 }
 
 bool ChildProcess::running() {
@@ -178,13 +175,23 @@ std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
   if (status_ || pid_ <= 0) return status_;
   auto until = Clock::now() + timeout;
   for (;;) {
-    int status = 0;
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      status_ = exit_status(status);
+    // Seen ended but left unreaped, so that its group id still names its group: the children it
+    // started and left running end with it.
+    siginfo_t info{};
+    const int r = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r < 0 && errno == ECHILD) {
+      status_ = -1;  // reaped by someone else: ended, how is not known
       return status_;
     }
-    if (r < 0 || Clock::now() >= until) return std::nullopt;
+    if (r == 0 && info.si_pid == pid_) {
+      ::kill(-pid_, SIGKILL);
+      int status = 0;
+      while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+      status_ = detail::exit_status(status);
+      return status_;
+    }
+    if (Clock::now() >= until) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
@@ -193,14 +200,14 @@ XClient::XClient(const std::string& display) : display_(XOpenDisplay(display.c_s
   // SDL states a window's decorations only through an atom that exists (a window manager makes
   // it): make it, as one would, before the program starts.
   if (!display_) return;
-  add_client_display(display_);
+  detail::tolerate_errors_on(display_);
   XInternAtom(display_, "_MOTIF_WM_HINTS", False);
 }
 
 XClient::~XClient() {
   if (!display_) return;
   XCloseDisplay(display_);
-  remove_client_display(display_);
+  detail::forget_connection(display_);
 }
 
 std::vector<XWindow> XClient::shown_windows(std::string_view title) {
@@ -276,11 +283,11 @@ void XClient::focus(std::uint64_t window) {
 bool xdotool(const std::string& display, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"env", "DISPLAY=" + display, "xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_command(argv).status == 0;
+  return run_command(argv, TOOL_TIMEOUT).status == 0;
 }
 
 bool screenshot(const std::string& display, const std::string& png_path) {
-  return run_command({"import", "-display", display, "-window", "root", png_path}).status == 0;
+  return run_command({"import", "-display", display, "-window", "root", png_path}, TOOL_TIMEOUT).status == 0;
 }
 
 }  // namespace vantor::testing

@@ -36,10 +36,8 @@ bool viewable(const std::string& display, std::uintptr_t window) {
 }
 
 TEST(ShellUnderXvfb, SplashShowsTheMainWindowAndShortcutsReachTheClipboard) {
-  vantor::testing::Xvfb server(1280, 800);
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  vantor::testing::XvfbSession server(1280, 800);
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   auto backend = ui::SdlBackend::create();
   ASSERT_TRUE(backend.has_value()) << backend.error().message();
 
@@ -62,13 +60,15 @@ TEST(ShellUnderXvfb, SplashShowsTheMainWindowAndShortcutsReachTheClipboard) {
   program.subscription = [] { return subscription(); };
   ui::Runtime<Message> runtime(**backend, std::move(program));
   ASSERT_TRUE(runtime.start().has_value());
+  // Runs the loop until `done` holds, or for a time only a hang reaches.
   auto pump_until = [&](auto done) {
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (!done() && std::chrono::steady_clock::now() < until) runtime.step(std::chrono::steady_clock::now() + 10ms);
     return done();
   };
   auto run_beside = [&](std::vector<std::string> argv) {
-    auto result = std::async(std::launch::async, [argv] { return vantor::testing::run_command(argv); });
+    auto result = std::async(std::launch::async,
+                             [argv] { return vantor::testing::run_command(argv, vantor::testing::TOOL_TIMEOUT); });
     while (result.wait_for(0ms) != std::future_status::ready) runtime.step(std::chrono::steady_clock::now() + 10ms);
     return result.get();
   };
@@ -86,20 +86,21 @@ TEST(ShellUnderXvfb, SplashShowsTheMainWindowAndShortcutsReachTheClipboard) {
   ASSERT_TRUE(pump_until([&] { return !app->state.loading; }));
   ASSERT_EQ(manager->shown_count(), 5u);
 
+  // The focus change reaches the window before the keys typed after it (one server, in order).
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XSetInputFocus(dpy, static_cast<::Window>(main_window), RevertToParent, CurrentTime);
-  XFlush(dpy);
   XCloseDisplay(dpy);
-  for (int i = 0; i < 10; ++i) runtime.step(std::chrono::steady_clock::now() + 10ms);
 
   app->state.selection = {0, 2, 4};
   auto keys = run_beside({"xdotool", "key", "--delay", "30", "ctrl+c"});
   ASSERT_EQ(keys.status, 0) << keys.output;
-  for (int i = 0; i < 20; ++i) runtime.step(std::chrono::steady_clock::now() + 10ms);
-  auto clip = run_beside({"xclip", "-o", "-selection", "clipboard"});
-  EXPECT_EQ(clip.status, 0) << clip.output;
-  EXPECT_EQ(clip.output, "tex/0\ntex/2\ntex/4");
+  // Asked until the program has handled the keys and owns the clipboard with the names.
+  vantor::testing::CommandResult clip;
+  EXPECT_TRUE(pump_until([&] {
+    clip = run_beside({"xclip", "-o", "-selection", "clipboard"});
+    return clip.status == 0 && clip.output == "tex/0\ntex/2\ntex/4";
+  })) << clip.status << ": " << clip.output;
 
   // C without Ctrl copies nothing; Down moves a single selection.
   app->state.selection = {1};

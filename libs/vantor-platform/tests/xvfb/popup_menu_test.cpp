@@ -1,6 +1,7 @@
 // The popup menu for real, under an Xvfb server the test starts itself: an SDL owner window,
 // the menu shown at the pointer, and xdotool moving, clicking and typing from another thread
-// while the menu's own loop runs on this one.
+// while the menu's own loop runs on this one. Each step waits for what the menu shows when it
+// has handled the step before (a window, a highlighted entry).
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "support.h"
 #include "vantor/platform/menu.h"
 #include "vantor/testing/test_output.h"
+#include "vantor/testing/x_session.h"
 #include "vantor/testing/xvfb.h"
 #include "vantor/ui/sdl.h"
 
@@ -23,6 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Item = MenuItem<std::string>;
+
+// How long a step may take before the test calls it a hang.
+constexpr auto HANG = 60s;
 
 // The asset table's row menu: "Export", then "Preview" and "Copy" submenus, and a disabled
 // entry at the end.
@@ -53,12 +58,13 @@ struct Geometry {
 
 vantor::testing::CommandResult xdo(std::vector<std::string> args) {
   args.insert(args.begin(), "xdotool");
-  return vantor::testing::run_command(args);
+  return vantor::testing::run_command(args, vantor::testing::TOOL_TIMEOUT);
 }
 
-// The geometry of the popup window of `level`, once it is shown (waits up to 10 s).
-std::optional<Geometry> popup(int level) {
-  auto until = std::chrono::steady_clock::now() + 10s;
+// The geometry of the popup window of `level` once it is shown (and `wanted`, when given,
+// holds for it); none when that does not happen within a time only a hang reaches.
+std::optional<Geometry> popup(int level, const std::function<bool(const Geometry&)>& wanted = {}) {
+  auto until = std::chrono::steady_clock::now() + HANG;
   while (std::chrono::steady_clock::now() < until) {
     auto found = xdo({"search", "--onlyvisible", "--name", "^popup menu " + std::to_string(level) + "$"});
     std::istringstream ids(found.output);
@@ -70,7 +76,8 @@ std::optional<Geometry> popup(int level) {
       auto size = g.output.find("Geometry: ");
       if (at != std::string::npos && size != std::string::npos &&
           std::sscanf(g.output.c_str() + at, "Position: %d,%d", &out.x, &out.y) == 2 &&
-          std::sscanf(g.output.c_str() + size, "Geometry: %dx%d", &out.width, &out.height) == 2)
+          std::sscanf(g.output.c_str() + size, "Geometry: %dx%d", &out.width, &out.height) == 2 &&
+          (!wanted || wanted(out)))
         return out;
     }
     std::this_thread::sleep_for(20ms);
@@ -88,17 +95,22 @@ std::pair<int, int> entry_center(const std::vector<PopupEntry>& entries, const G
 
 void move_to(std::pair<int, int> p) { xdo({"mousemove", std::to_string(p.first), std::to_string(p.second)}); }
 
+// The selected background of test_style(), and where it shows in an entry: left of the label.
+constexpr vantor::testing::Rgb SELECTED{255, 0, 0};
+constexpr int LEFT_OF_LABEL = 4;
+
 class PopupMenuUnderXvfb : public ::testing::Test {
  protected:
-  vantor::testing::Xvfb server{1024, 768};
+  vantor::testing::XvfbSession server{1024, 768};
+  std::unique_ptr<vantor::testing::XClient> x;  // the driver's view of the screen
   std::unique_ptr<ui::SdlBackend> backend;
   ui::WindowId owner = ui::WindowId::unique();
   std::atomic<bool> menu_done{false};
 
   void SetUp() override {
-    ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    x = std::make_unique<vantor::testing::XClient>(server.display());
+    ASSERT_TRUE(x->connected());
     auto created = ui::SdlBackend::create();
     ASSERT_TRUE(created.has_value()) << created.error().message();
     backend = std::move(*created);
@@ -107,11 +119,28 @@ class PopupMenuUnderXvfb : public ::testing::Test {
     settings.position = {ui::WindowPosition::Kind::Specific, {100, 100}};
     settings.close_on_request = false;
     ASSERT_TRUE(backend->open_window(owner, settings, "owner").has_value());
-    backend->wait(backend->now() + 200ms);
-    xdo({"mousemove", "300", "250"});
+    ASSERT_TRUE(x->wait_for_window("owner", HANG)) << "the owner window";
+    ASSERT_EQ(xdo({"mousemove", "300", "250"}).status, 0);
   }
 
-  void TearDown() override { backend.reset(); }
+  void TearDown() override {
+    backend.reset();
+    x.reset();
+  }
+
+  // Moves the pointer to the middle of entry `index` of the menu level of `entries` at `at` and
+  // waits until the menu shows that entry highlighted: the menu has handled everything sent
+  // before the move, and is still open.
+  bool hover(const std::vector<PopupEntry>& entries, const Geometry& at, std::size_t index) {
+    auto point = entry_center(entries, at, index);
+    move_to(point);
+    auto until = std::chrono::steady_clock::now() + HANG;
+    while (std::chrono::steady_clock::now() < until) {
+      if (x->pixel(at.x + LEFT_OF_LABEL, point.second) == SELECTED) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
 
   // Shows the row menu while `drive` acts on it from another thread; the chosen message. If the
   // menu is still open 10 s after `drive` ends, Escape is sent until it closes and the test fails.
@@ -123,7 +152,7 @@ class PopupMenuUnderXvfb : public ::testing::Test {
     menu_done = false;
     std::thread driver([&] {
       drive(entries);
-      auto until = std::chrono::steady_clock::now() + 10s;
+      auto until = std::chrono::steady_clock::now() + HANG;
       while (!menu_done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
       while (!menu_done) {
         ADD_FAILURE() << "the menu did not close";
@@ -161,10 +190,9 @@ TEST_F(PopupMenuUnderXvfb, SubmenuFollowsThePointerFromOneCaptionToAnother) {
     move_to(entry_center(entries, *top, 4));  // "Copy"
     ASSERT_TRUE(popup(1).has_value());
     move_to(entry_center(entries, *top, 2));  // "Preview": its submenu replaces Copy's
-    std::this_thread::sleep_for(200ms);
-    auto sub = popup(1);
-    ASSERT_TRUE(sub.has_value());
-    EXPECT_LT(sub->y, top->y + 60);  // level with "Preview", not "Copy"
+    // Level with "Preview", not "Copy".
+    auto sub = popup(1, [&](const Geometry& g) { return g.y < top->y + 60; });
+    ASSERT_TRUE(sub.has_value()) << "no submenu beside \"Preview\"";
     move_to(entry_center(entries[2].children, *sub, 1));
     xdo({"click", "3"});  // the right button chooses too
   });
@@ -181,18 +209,23 @@ TEST_F(PopupMenuUnderXvfb, TopLevelEntry) {
   EXPECT_EQ(chosen, "export");
 }
 
+class PopupMenuDismissed;
+
 struct DismissCase {
   const char* name;
-  std::function<void(const std::vector<PopupEntry>&, const Geometry&)> act;
+  std::function<void(PopupMenuDismissed&, const std::vector<PopupEntry>&, const Geometry&)> act;
 };
 
-class PopupMenuDismissed : public PopupMenuUnderXvfb, public ::testing::WithParamInterface<DismissCase> {};
+class PopupMenuDismissed : public PopupMenuUnderXvfb, public ::testing::WithParamInterface<DismissCase> {
+ public:
+  using PopupMenuUnderXvfb::hover;
+};
 
 TEST_P(PopupMenuDismissed, AnswersNothing) {
   auto chosen = run_menu([&](const std::vector<PopupEntry>& entries) {
     auto top = popup(0);
     ASSERT_TRUE(top.has_value());
-    GetParam().act(entries, *top);
+    GetParam().act(*this, entries, *top);
   });
   EXPECT_EQ(chosen, std::nullopt);
 }
@@ -200,46 +233,50 @@ TEST_P(PopupMenuDismissed, AnswersNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupMenuDismissed,
     ::testing::Values(
-        DismissCase{"Escape", [](const std::vector<PopupEntry>&, const Geometry&) { xdo({"key", "Escape"}); }},
+        DismissCase{"Escape", [](PopupMenuDismissed&, const std::vector<PopupEntry>&, const Geometry&) {
+                      xdo({"key", "Escape"});
+                    }},
         DismissCase{"EscapeWithSubmenuOpen",
-                    [](const std::vector<PopupEntry>& entries, const Geometry& top) {
+                    [](PopupMenuDismissed&, const std::vector<PopupEntry>& entries, const Geometry& top) {
                       move_to(entry_center(entries, top, 2));
                       ASSERT_TRUE(popup(1).has_value());
                       xdo({"key", "Escape"});
                     }},
         DismissCase{"ClickInTheOwnerWindow",
-                    [](const std::vector<PopupEntry>&, const Geometry&) {
+                    [](PopupMenuDismissed&, const std::vector<PopupEntry>&, const Geometry&) {
                       xdo({"mousemove", "150", "150", "click", "1"});
                     }},
         DismissCase{"ClickOnTheDesktop",
-                    [](const std::vector<PopupEntry>&, const Geometry&) {
+                    [](PopupMenuDismissed&, const std::vector<PopupEntry>&, const Geometry&) {
                       xdo({"mousemove", "900", "700", "click", "1"});
                     }},
         DismissCase{"DisabledEntryAndSeparatorDoNotClose",
-                    [](const std::vector<PopupEntry>& entries, const Geometry& top) {
+                    [](PopupMenuDismissed& test, const std::vector<PopupEntry>& entries, const Geometry& top) {
                       for (std::size_t i : {5u, 1u}) {
                         move_to(entry_center(entries, top, i));
                         xdo({"click", "1"});
                       }
-                      std::this_thread::sleep_for(200ms);
-                      EXPECT_TRUE(popup(0).has_value()) << "the menu closed";
+                      // Still open after handling both clicks: it highlights what the pointer
+                      // moves to next.
+                      EXPECT_TRUE(test.hover(entries, top, 0)) << "the menu closed";
                       xdo({"key", "Escape"});
                     }}),
     platform::testing::CaseName());
 
 // While the menu holds the pointer and keyboard, events for the program's other windows keep
-// arriving; the menu hands them back to the program's loop when it closes.
+// arriving; the menu hands them back to the program's loop when it closes. The close request
+// is on the program's connection before the menu opens: the menu's loop reads that connection
+// before anything else, so it has taken the request when it sees the Escape, however the two
+// threads run.
 TEST_F(PopupMenuUnderXvfb, EventsOfOtherWindowsAreKeptForTheProgram) {
+  vantor::testing::send_close_request(server.display(), backend->native_handle(owner).window);
   auto chosen = run_menu([&](const std::vector<PopupEntry>&) {
     ASSERT_TRUE(popup(0).has_value());
-    vantor::testing::send_close_request(server.display(), backend->native_handle(owner).window);
-    std::this_thread::sleep_for(300ms);  // the menu's loop takes the request off the queue
-    backend->wake();
     xdo({"key", "Escape"});
   });
   EXPECT_EQ(chosen, std::nullopt);
   bool close_requested = false;
-  auto until = std::chrono::steady_clock::now() + 2s;
+  auto until = std::chrono::steady_clock::now() + HANG;
   while (!close_requested && std::chrono::steady_clock::now() < until) {
     for (const auto& e : backend->wait(backend->now() + 100ms))
       if (e.window == owner && ui::window_event<ui::window::CloseRequested>(e.event)) close_requested = true;
@@ -289,13 +326,12 @@ TEST_F(PopupMenuUnderXvfb, ScreenshotShowsTheHighlightedEntry) {
   auto chosen = run_menu([&](const std::vector<PopupEntry>& entries) {
     auto top = popup(0);
     ASSERT_TRUE(top.has_value());
-    auto export_center = entry_center(entries, *top, 0);
-    move_to(export_center);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(hover(entries, *top, 0)) << "\"Export\" never highlighted";
     auto r = vantor::testing::run_command({"import", "-display", server.display(), "-window", "root", "-crop",
                                            std::to_string(top->width) + "x" + std::to_string(top->height) + "+" +
                                                std::to_string(top->x) + "+" + std::to_string(top->y),
-                                           shot.string()});
+                                           shot.string()},
+                                          vantor::testing::TOOL_TIMEOUT);
     EXPECT_EQ(r.status, 0) << r.output;
     xdo({"key", "Escape"});
   });

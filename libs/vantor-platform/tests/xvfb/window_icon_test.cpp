@@ -1,5 +1,10 @@
 // A window icon set on a real SDL window under Xvfb, read back with xprop.
 
+#include <X11/Xlib.h>
+#undef None
+#undef Status
+#undef Bool
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,15 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(WindowIconUnderXvfb, PictureBecomesTheWindowsNetWmIcon) {
-  vantor::testing::Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  vantor::testing::XvfbSession server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   auto backend = ui::SdlBackend::create();
   ASSERT_TRUE(backend.has_value()) << backend.error().message();
   auto id = ui::WindowId::unique();
   ASSERT_TRUE((*backend)->open_window(id, {}, "icon").has_value());
-  (*backend)->wait((*backend)->now() + 100ms);
   auto handle = (*backend)->native_handle(id);
   ASSERT_EQ(handle.kind, ui::NativeHandle::Kind::X11);
 
@@ -31,9 +33,12 @@ TEST(WindowIconUnderXvfb, PictureBecomesTheWindowsNetWmIcon) {
   auto picture = ui::ImageHandle::from_rgba(2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128});
   ASSERT_TRUE(picture.has_value());
   ASSERT_TRUE(set_window_icon_image(handle, *picture).has_value());
+  // Done by the server before xprop asks (the property was set on the program's connection).
+  XSync(static_cast<Display*>(handle.display), False);
   auto prop = vantor::testing::run_command(
       {"xprop", "-display", server.display(), "-id", std::to_string(handle.window), "-notype", "-f", "_NET_WM_ICON",
-       "32c", " = $0+\n", "_NET_WM_ICON"});
+       "32c", " = $0+\n", "_NET_WM_ICON"},
+      vantor::testing::TOOL_TIMEOUT);
   EXPECT_EQ(prop.output, "_NET_WM_ICON = 2, 2, 4294901760, 4278255360, 4278190335, 2164260863\n");
 
   auto too_wide = ui::ImageHandle::from_rgba(MAX_ICON_SIDE + 1, 1, std::vector<std::uint8_t>((MAX_ICON_SIDE + 1) * 4));

@@ -34,7 +34,10 @@ struct Msg {
 };
 using E = Element<Msg>;
 
-using vantor::testing::Xvfb;
+using vantor::testing::XvfbSession;
+
+// How long a step may take before the test calls it a hang.
+constexpr auto HANG = 60s;
 
 // What xwininfo says of a window's map state ("IsViewable", "IsUnMapped", ...).
 std::string map_state(const std::string& display, std::uintptr_t window) {
@@ -64,10 +67,8 @@ E splash_view() {
 }
 
 TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
-  Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  XvfbSession server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   auto backend = SdlBackend::create();
   ASSERT_TRUE(backend.has_value()) << backend.error().message();
 
@@ -117,7 +118,7 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
            return std::nullopt;
          }),
          Subscription<Msg>::run("control", 100, [shared_rx](Sender<Msg> out, std::stop_token stop) {
-           auto deadline = std::chrono::steady_clock::now() + 30s;
+           auto deadline = std::chrono::steady_clock::now() + 2 * HANG;
            while (!stop.stop_requested()) {
              if (auto m = shared_rx->try_recv()) {
                out.send(std::move(*m), stop);
@@ -134,7 +135,7 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
   Runtime<Msg> runtime(**backend, std::move(p));
   ASSERT_TRUE(runtime.start().has_value());
   auto pump = [&](auto done) {
-    auto until = std::chrono::steady_clock::now() + 10s;
+    auto until = std::chrono::steady_clock::now() + HANG;
     while (!done() && std::chrono::steady_clock::now() < until) runtime.step(std::chrono::steady_clock::now() + 20ms);
     return done();
   };
@@ -150,8 +151,24 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
   EXPECT_FALSE((*backend)->is_decorated(splash_id));
   EXPECT_TRUE((*backend)->is_decorated(main_id));
 
-  // Screenshot: probed pixels match the frame the runtime drew for the borderless window.
-  for (int i = 0; i < 10; ++i) runtime.step(std::chrono::steady_clock::now() + 20ms);
+  // Screenshot: probed pixels match the frame the runtime drew for the borderless window, once
+  // the frame is on the screen (its left border, in the accent colour).
+  Point origin = (*backend)->window_position(splash_id);
+  EXPECT_EQ(origin, (Point{(640 - 240) / 2, (480 - 160) / 2}));  // centred on the screen
+  Display* probe = XOpenDisplay(server.display().c_str());
+  ASSERT_NE(probe, nullptr);
+  auto screen_probe = [&](int x, int y) {
+    XImage* image = XGetImage(probe, DefaultRootWindow(probe), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return Rgba8{};
+    unsigned long v = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return Rgba8{static_cast<std::uint8_t>((v >> 16) & 0xFF), static_cast<std::uint8_t>((v >> 8) & 0xFF),
+                 static_cast<std::uint8_t>(v & 0xFF), 255};
+  };
+  EXPECT_TRUE(pump([&] {
+    return screen_probe(static_cast<int>(origin.x), static_cast<int>(origin.y) + 80) == (Rgba8{39, 155, 212, 255});
+  })) << "the splash frame never reached the screen";
+  XCloseDisplay(probe);
   auto shot = vantor::testing::test_output_dir() / "screen.png";
   auto frame_png = vantor::testing::test_output_dir() / "splash-frame.png";
   const Renderer* frame = runtime.frame(splash_id);
@@ -160,8 +177,6 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
   ASSERT_EQ(imp.status, 0) << imp.output;
   cairo_surface_t* screen = cairo_image_surface_create_from_png(shot.c_str());
   ASSERT_EQ(cairo_surface_status(screen), CAIRO_STATUS_SUCCESS);
-  Point origin = (*backend)->window_position(splash_id);
-  EXPECT_EQ(origin, (Point{(640 - 240) / 2, (480 - 160) / 2}));  // centred on the screen
   auto screen_pixel = [&](int x, int y) {
     cairo_surface_flush(screen);
     const unsigned char* data = cairo_image_surface_get_data(screen);
@@ -201,10 +216,8 @@ TEST(SdlUnderXvfb, HiddenThenShownBorderlessScreenshotAndCloseRequest) {
 
 // Keys and buttons sent to a real window arrive as the toolkit's events, with modifiers.
 TEST(SdlUnderXvfb, KeyboardAndMouseInputReachTheProgram) {
-  Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  XvfbSession server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   auto backend = SdlBackend::create();
   ASSERT_TRUE(backend.has_value()) << backend.error().message();
   WindowId id;
@@ -239,17 +252,18 @@ TEST(SdlUnderXvfb, KeyboardAndMouseInputReachTheProgram) {
   Runtime<Msg> runtime(**backend, std::move(p));
   ASSERT_TRUE(runtime.start().has_value());
   auto pump = [&](auto done) {
-    auto until = std::chrono::steady_clock::now() + 10s;
+    auto until = std::chrono::steady_clock::now() + HANG;
     while (!done() && std::chrono::steady_clock::now() < until) runtime.step(std::chrono::steady_clock::now() + 20ms);
     return done();
   };
   ASSERT_TRUE(pump([&] { return runtime.frame(id) != nullptr; }));
   auto win = static_cast<::Window>((*backend)->native_handle(id).window);
+  // The focus change reaches the window before the events sent after it (one connection, in
+  // order).
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
   XFlush(dpy);
-  for (int i = 0; i < 10; ++i) runtime.step(std::chrono::steady_clock::now() + 10ms);
   auto key = [&](KeySym sym, bool press, unsigned state) {
     XEvent ev{};
     ev.xkey.type = press ? KeyPress : KeyRelease;
@@ -286,7 +300,8 @@ TEST(SdlUnderXvfb, KeyboardAndMouseInputReachTheProgram) {
   XSendEvent(dpy, win, 1, ButtonPressMask, &bev);
   XFlush(dpy);
   auto has = [&](const std::string& what) { return std::find(seen.begin(), seen.end(), what) != seen.end(); };
-  EXPECT_TRUE(pump([&] { return has("key:down"); }));
+  // The press was sent last: once it is there, everything before it is too.
+  EXPECT_TRUE(pump([&] { return has("press:captured"); }));
   XCloseDisplay(dpy);
   EXPECT_TRUE(has("mods:ctrl"));
   EXPECT_TRUE(has("key:e+ctrl"));

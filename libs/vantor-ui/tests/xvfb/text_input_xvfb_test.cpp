@@ -28,10 +28,8 @@ struct InputMsg {
 };
 
 TEST(TextInputUnderXvfb, TypedTextAndCopyReachTheXClipboard) {
-  vantor::testing::Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  vantor::testing::XvfbSession server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   auto backend = SdlBackend::create();
   ASSERT_TRUE(backend.has_value()) << backend.error().message();
 
@@ -58,25 +56,26 @@ TEST(TextInputUnderXvfb, TypedTextAndCopyReachTheXClipboard) {
   };
   Runtime<InputMsg> runtime(**backend, std::move(p));
   ASSERT_TRUE(runtime.start().has_value());
+  // Runs the loop until `done` holds, or for a time only a hang reaches.
   auto pump_until = [&](auto done) {
-    auto until = std::chrono::steady_clock::now() + 10s;
+    auto until = std::chrono::steady_clock::now() + 60s;
     while (!done() && std::chrono::steady_clock::now() < until) runtime.step(std::chrono::steady_clock::now() + 10ms);
     return done();
   };
   ASSERT_TRUE(pump_until([&] { return runtime.frame(id) != nullptr; }));
 
+  // The focus change reaches the window before the input sent after it (one server, in order).
   auto win = static_cast<::Window>((*backend)->native_handle(id).window);
   Display* dpy = XOpenDisplay(server.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-  XFlush(dpy);
   XCloseDisplay(dpy);
-  for (int i = 0; i < 10; ++i) runtime.step(std::chrono::steady_clock::now() + 10ms);
 
   // Outside tools run on a thread of their own while this thread keeps the event loop turning
   // (the window serves the clipboard it owns).
   auto run_beside = [&](std::vector<std::string> argv) {
-    auto result = std::async(std::launch::async, [argv] { return vantor::testing::run_command(argv); });
+    auto result = std::async(std::launch::async,
+                             [argv] { return vantor::testing::run_command(argv, vantor::testing::TOOL_TIMEOUT); });
     while (result.wait_for(0ms) != std::future_status::ready) runtime.step(std::chrono::steady_clock::now() + 10ms);
     return result.get();
   };
@@ -89,10 +88,12 @@ TEST(TextInputUnderXvfb, TypedTextAndCopyReachTheXClipboard) {
 
   auto keys = run_beside({"xdotool", "key", "--delay", "20", "ctrl+a", "ctrl+c"});
   ASSERT_EQ(keys.status, 0) << keys.output;
-  for (int i = 0; i < 20; ++i) runtime.step(std::chrono::steady_clock::now() + 10ms);
-  auto clip = run_beside({"xclip", "-o", "-selection", "clipboard"});
-  EXPECT_EQ(clip.status, 0) << clip.output;
-  EXPECT_EQ(clip.output, "copied from Talvex");
+  // Asked until the program has handled the keys and owns the clipboard with the text.
+  vantor::testing::CommandResult clip;
+  EXPECT_TRUE(pump_until([&] {
+    clip = run_beside({"xclip", "-o", "-selection", "clipboard"});
+    return clip.status == 0 && clip.output == "copied from Talvex";
+  })) << clip.status << ": " << clip.output;
   EXPECT_EQ(value, "copied from Talvex") << "copying changes nothing";
 }
 

@@ -1,14 +1,19 @@
 #pragma once
-// Per-test output folders: build/test-output/<Suite>.<Test>/, emptied when first asked for in a
-// run, so the files a test wrote stay there for a person or another tool to open.
+// Per-test output folders: build/<config>/test-output/<Suite>.<Test>/, emptied when first asked
+// for in a run, so the files a test wrote stay there for a person or another tool to open. A run
+// holds its folder (a lock on a file in the `.locks` folder beside it) until it ends; a run that
+// finds a test's folder held by another one still running uses `<Suite>.<Test>-run2/` (or -run3,
+// ...) instead, so that two runs of a suite at once never share or empty each other's files.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace vantor::testing {
 
-// The current test's output folder, created empty on the first call within the test.
+// The current test's output folder, created empty on the first call within the test (within the
+// process: a test repeated in one process keeps one folder).
 std::filesystem::path test_output_dir();
 
 // The whole contents of a file (the test fails through ADD_FAILURE if it cannot be read).
@@ -25,7 +30,13 @@ std::filesystem::path test_data_dir();
 struct CommandResult {
   int status = -1;
   std::string output;
+  bool timed_out = false;  // ended (with its process group) when the deadline passed
 };
 CommandResult run_command(const std::vector<std::string>& argv);
+// How long an outside tool (xdotool, import, xclip) may take before a test calls it hung.
+inline constexpr std::chrono::seconds TOOL_TIMEOUT{60};
+// The same with a deadline only a hung command reaches: past it the command and everything it
+// started are killed, and the result has status -1 and `timed_out`.
+CommandResult run_command(const std::vector<std::string>& argv, std::chrono::milliseconds timeout);
 
 }  // namespace vantor::testing

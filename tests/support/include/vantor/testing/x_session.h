@@ -21,12 +21,16 @@ namespace vantor::testing {
 // The user and system CPU time of process `pid` so far, in seconds (0 when it cannot be read).
 double process_cpu_seconds(pid_t pid);
 
+// A program started by the test, in a process group of its own. It dies with the test: when the
+// object goes (failed assertion, exception), and when the test process is killed (the kernel
+// kills it then, also the thread that started it ending does: start it on the thread that
+// owns the object). Whatever it started and left running ends with it.
 class ChildProcess {
  public:
   // Starts `argv` (no shell) with this process's environment plus `env` (name, value; an empty
   // value removes the variable). `running()` is false when it could not start.
   ChildProcess(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env);
-  // Ends a child still running (SIGKILL) and reaps it.
+  // Ends a child still running and everything it started (SIGKILL), and reaps it.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
@@ -34,7 +38,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   bool running();
   // Waits up to `timeout` for the child to end: its exit status (128 + the signal number when a
-  // signal ended it), or none when it still runs.
+  // signal ended it), or none when it still runs. What it started and left running is killed
+  // when it ends.
   std::optional<int> wait(std::chrono::milliseconds timeout);
   // The child's user and system CPU time so far, in seconds.
   double cpu_seconds() const { return process_cpu_seconds(pid_); }
