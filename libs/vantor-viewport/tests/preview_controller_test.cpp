@@ -62,16 +62,8 @@ TEST(DragAction, BothMouseSchemes) {
   }
 }
 
-class PreviewControllerTest : public gpu::testing::GpuTest {
+class PreviewControllerTest : public testing::ControllerTest {
  protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    auto made = PreviewController::create();
-    ASSERT_TRUE(made) << made.error().describe();
-    controller_.emplace(std::move(*made));
-  }
-  PreviewController& controller() { return *controller_; }
-  ViewportRenderer& renderer() { return controller_->renderer(); }
   void send(ViewportMessage message, PreviewControls controls = MAYA) { controller().update(message, FAR, controls); }
 
   // Hands back a frame for the pending redraw (if any), which clears it.
@@ -80,8 +72,6 @@ class PreviewControllerTest : public gpu::testing::GpuTest {
     send({ViewportMessage::FrameRendered{std::make_shared<ViewportFrame>(), *controller().pending_redraw()}});
     ASSERT_FALSE(controller().redraw_pending());
   }
-
-  std::optional<PreviewController> controller_;
 };
 
 TEST_F(PreviewControllerTest, StartsWithARedrawPendingAndOpenBounds) {

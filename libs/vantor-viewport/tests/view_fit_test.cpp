@@ -62,16 +62,12 @@ Coverage coverage(const ViewportFrame& frame, bool bone = false) {
   return c;
 }
 
-class ViewFitTest : public gpu::testing::GpuTest {
+class ViewFitTest : public testing::ControllerTest {
  protected:
   void SetUp() override {
-    GpuTest::SetUp();
-    auto made = PreviewController::create();
-    ASSERT_TRUE(made) << made.error().describe();
-    controller_.emplace(std::move(*made));
+    ControllerTest::SetUp();
     send({ViewportMessage::ToggleGrid{}});  // only the model is drawn
   }
-  ViewportRenderer& renderer() { return controller_->renderer(); }
   void send(ViewportMessage message, float far_clip = FAR) { controller_->update(message, far_clip, PreviewControls::Maya); }
   void resize(float width, float height) { send({ViewportMessage::Resize{{0, 0, width, height}}}); }
 
@@ -83,8 +79,6 @@ class ViewFitTest : public gpu::testing::GpuTest {
         << what << ": spans " << c.width_share << " x " << c.height_share << " of the frame";
     EXPECT_GE(static_cast<double>(c.lit), 0.04 * frame.width * frame.height) << what << ": " << c.lit << " lit pixels";
   }
-
-  std::optional<PreviewController> controller_;
 };
 
 struct ModelCase {

@@ -47,16 +47,8 @@ bool line_near(const ViewportFrame& frame, std::array<float, 2> at, Pixel line, 
   return false;
 }
 
-class ViewportRendererTest : public gpu::testing::GpuTest {
+class ViewportRendererTest : public testing::ControllerTest {
  protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    auto made = PreviewController::create();
-    ASSERT_TRUE(made) << made.error().describe();
-    controller_.emplace(std::move(*made));
-  }
-  PreviewController& controller() { return *controller_; }
-  ViewportRenderer& renderer() { return controller_->renderer(); }
   void send(ViewportMessage message) { controller().update(message, FAR, MAYA); }
 
   // The pixel a world point lands on with the current perspective camera.
@@ -82,8 +74,6 @@ class ViewportRendererTest : public gpu::testing::GpuTest {
     send({ViewportMessage::Drag{MouseButton::Left, 0.0f, (1.5707964f - 1.4137167f) * 200.0f, {false, false, true}}});
     ASSERT_NEAR(renderer().camera().polar, 1.5707964f, 1e-5f);
   }
-
-  std::optional<PreviewController> controller_;
 };
 
 TEST_F(ViewportRendererTest, FreshFrameShowsBackgroundAndGrid) {

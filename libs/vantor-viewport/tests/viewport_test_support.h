@@ -6,14 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "vantor/gpu/testing/gpu_test.h"
 #include "vantor/model/model.h"
 #include "vantor/testing/test_output.h"
 #include "vantor/texture/image.h"
+#include "vantor/viewport/preview_controller.h"
 #include "vantor/viewport/viewport_renderer.h"
 
 namespace vantor::viewport::testing {
@@ -161,5 +164,20 @@ inline model::Model cube_model(float h) {
   model.meshes.push_back(cube_mesh(h));
   return model;
 }
+
+// A test on the test GPU device with a fresh preview controller.
+class ControllerTest : public gpu::testing::GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    auto made = PreviewController::create();
+    ASSERT_TRUE(made) << made.error().describe();
+    controller_.emplace(std::move(*made));
+  }
+  PreviewController& controller() { return *controller_; }
+  ViewportRenderer& renderer() { return controller_->renderer(); }
+
+  std::optional<PreviewController> controller_;
+};
 
 }  // namespace vantor::viewport::testing
