@@ -27,9 +27,13 @@ endfunction()
 # that most of the target's sources include) into one header each source of <target> starts
 # with, so the sources do not parse them again. Off with -DVANTOR_PCH=OFF.
 function(vantor_pch target)
-  # A precompiled header costs about as much as parsing it a few times: worth it from three sources.
-  vantor_source_count(${target} count)
-  if(VANTOR_PCH AND count GREATER_EQUAL 3)
+  # A precompiled header costs about as much as parsing its headers once or twice: worth it from
+  # three compile units (sources, or unity units of them).
+  vantor_source_count(${target} units)
+  if(VANTOR_UNITY AND units GREATER_EQUAL 4)
+    math(EXPR units "(${units} + ${VANTOR_UNITY_BATCH} - 1) / ${VANTOR_UNITY_BATCH}")
+  endif()
+  if(VANTOR_PCH AND units GREATER_EQUAL 3)
     target_precompile_headers(${target} PRIVATE
       <algorithm> <chrono> <cstdint> <cstring> <filesystem> <functional> <map> <memory> <optional>
       <string> <string_view> <variant> <vector> ${ARGN})

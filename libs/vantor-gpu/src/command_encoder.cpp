@@ -11,13 +11,6 @@ namespace vantor::gpu {
 
 namespace {
 
-VkImageAspectFlags aspect_of(TextureFormat format) {
-  VkImageAspectFlags aspect = 0;
-  if (texture_format_has_depth(format)) aspect |= VK_IMAGE_ASPECT_DEPTH_BIT;
-  if (texture_format_has_stencil(format)) aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
-  return aspect ? aspect : VkImageAspectFlags{VK_IMAGE_ASPECT_COLOR_BIT};
-}
-
 std::uint32_t div_up(std::uint32_t a, std::uint32_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
 // Rows of blocks, bytes of one such row, and the buffer span a copy of the whole texture with

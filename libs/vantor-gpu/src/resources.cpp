@@ -25,13 +25,6 @@ VkImageUsageFlags vk_image_usage(TextureUsage usage, TextureFormat format) {
   return flags;
 }
 
-VkImageAspectFlags aspect_of(TextureFormat format) {
-  VkImageAspectFlags aspect = 0;
-  if (texture_format_has_depth(format)) aspect |= VK_IMAGE_ASPECT_DEPTH_BIT;
-  if (texture_format_has_stencil(format)) aspect |= VK_IMAGE_ASPECT_STENCIL_BIT;
-  return aspect ? aspect : VkImageAspectFlags{VK_IMAGE_ASPECT_COLOR_BIT};
-}
-
 VkSamplerAddressMode vk_address(AddressMode mode) {
   switch (mode) {
     case AddressMode::Repeat: return VK_SAMPLER_ADDRESS_MODE_REPEAT;

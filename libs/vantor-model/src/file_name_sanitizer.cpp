@@ -21,8 +21,6 @@ constexpr bool is_forbidden_in_file_name(char32_t c) noexcept {
 
 constexpr bool is_control(char32_t c) noexcept { return c <= 0x1F || (c >= 0x80 && c <= 0x9F); }
 
-constexpr char ascii_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -28,10 +28,6 @@ bool append_non_finite(std::string& out, float value) {
 
 constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_mel_keyword(std::string_view name) noexcept {
   static constexpr std::array<std::string_view, 8> KEYWORDS = {"do", "if", "case", "else", "while",
                                                                "global", "switch", "default"};

@@ -106,4 +106,7 @@ void append_lower_case(std::string& out, std::string_view text);
 // Ill-formed bytes are kept as they are. ASCII-only text takes a fast path.
 std::string to_upper_case(std::string_view text);
 
+// `c` with A-Z lower-cased and every other byte kept.
+constexpr char ascii_lower(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace vantor
