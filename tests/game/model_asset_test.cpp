@@ -253,7 +253,7 @@ TEST(ModelAsset, DamagedModelsFailWithTheirCause) {
       {"uv_layer_beyond_count", [](FakeModel& m) { m.elements[4].index = 2; }, ReaderErrorKind::InvalidData},
       {"colour_layer_beyond_count", [](FakeModel& m) { m.elements[7].index = 1; }, ReaderErrorKind::InvalidData},
       {"weight_slots_beyond_count", [](FakeModel& m) { m.elements[5].index = 1; }, ReaderErrorKind::InvalidData},
-      {"short_stream", [](FakeModel& m) { m.streams[1].resize(m.streams[1].size() - 1); m.indices.clear(); m.parts.clear(); m.stream_strides = {40, 16}; },
+      {"short_stream", [](FakeModel& m) { m.streams[1].pop_back(); m.indices.clear(); m.parts.clear(); m.stream_strides = {40, 16}; },
        ReaderErrorKind::InvalidData},
       {"short_faces", [](FakeModel& m) { m.parts[2].face_count = 100000; }, ReaderErrorKind::Io, IoErrorKind::UnexpectedEof},
       {"bone_name_not_utf8", [](FakeModel& m) { m.bones[1].name = "\xC0\xAF"; }, ReaderErrorKind::Io, IoErrorKind::InvalidData},
