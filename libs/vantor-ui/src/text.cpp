@@ -15,6 +15,7 @@
 
 #include "embedded_fonts.h"
 #include "system_fonts.h"
+#include "vantor/core/unicode.h"
 
 namespace vantor::ui {
 
@@ -253,29 +254,6 @@ std::shared_ptr<const TextLayout> TextEngine::layout_uncached(const TextRequest&
 
 namespace {
 
-// Decodes the character at byte `i` of `s` into `c` and returns its length; an ill-formed
-// sequence is one byte of U+FFFD (which is also what the shaper draws for it).
-std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = b(i);
-  c = 0xFFFD;
-  if (lead < 0x80) {
-    c = lead;
-    return 1;
-  }
-  std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (n == 0 || lead > 0xF4 || i + n > s.size()) return 1;
-  char32_t v = lead & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 1;
-    v = (v << 6) | (b(i + k) & 0x3F);
-  }
-  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (v < smallest[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 1;
-  c = v;
-  return n;
-}
-
 // Characters that belong to the one before them and are drawn with its face: controls, combining
 // marks, joiners, variation selectors and other format characters.
 bool joins_previous(char32_t c) {
@@ -318,10 +296,10 @@ detail::FontLanguage language_of(char32_t c, std::string_view paragraph, int& co
   if (context < 0) {
     bool kana = false, hangul = false;
     for (std::size_t i = 0; i < paragraph.size();) {
-      char32_t d = 0;
-      i += decode(paragraph, i, d);
-      kana = kana || is_kana(d);
-      hangul = hangul || is_hangul(d);
+      const Utf8Char d = decode_utf8(paragraph, i);
+      i += d.length;
+      kana = kana || is_kana(d.code_point);
+      hangul = hangul || is_hangul(d.code_point);
     }
     context = static_cast<int>(kana ? FontLanguage::Japanese : hangul ? FontLanguage::Korean : FontLanguage::Unknown);
   }
@@ -354,8 +332,7 @@ std::vector<TextEngine::Run> TextEngine::itemize(const Face& chosen, std::string
   const Face* sans = nullptr;  // the embedded sans-serif face of the chosen weight, when needed
   int context = -1;            // the paragraph's language for Han characters, found when needed
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    std::size_t n = decode(text, i, c);
+    const auto [c, n] = decode_utf8(text, i);
     const Face* face = &chosen;
     if (!runs.empty() && joins_previous(c)) {
       face = runs.back().face;
@@ -374,8 +351,8 @@ std::vector<TextEngine::Run> TextEngine::itemize(const Face& chosen, std::string
 bool TextEngine::covers(const Font& font, std::string_view text) {
   const Face& face = resolve(font);
   for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    i += decode(text, i, c);
+    const auto [c, n] = decode_utf8(text, i);
+    i += n;
     if (!face.has(c) && !joins_previous(c)) return false;
   }
   return true;
