@@ -154,6 +154,7 @@ struct SdlBackend::Impl {
   }
   // Turns a batch of SDL events, oldest first, into the toolkit's events.
   void translate(const std::vector<SDL_Event>& batch, std::vector<BackendEvent>& out);
+  // One event that is neither a key press nor text (`translate` pairs those).
   void translate_one(const SDL_Event& e, std::vector<BackendEvent>& out);
   void key_down(const SDL_KeyboardEvent& e, const char* text, std::vector<BackendEvent>& out);
 };
@@ -443,9 +444,6 @@ void SdlBackend::Impl::translate_one(const SDL_Event& e, std::vector<BackendEven
     }
     case SDL_MOUSEWHEEL:
       emit(e.wheel.windowID, mouse::Event(mouse::WheelScrolled{e.wheel.preciseX, e.wheel.preciseY, true}));
-      break;
-    case SDL_KEYDOWN:
-      key_down(e.key, nullptr, out);
       break;
     case SDL_KEYUP: {
       Modifiers m = modifiers_of(e.key.keysym.mod);
