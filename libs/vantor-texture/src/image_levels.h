@@ -13,8 +13,8 @@ constexpr std::uint32_t next_mip_side(std::uint32_t side) noexcept {
   return (side < 2 ? 2 : side) / 2;
 }
 
-// The PNG, TGA and TIFF writers write at most this many frames of an image (a cube's faces), each
-// to a file of its own.
+// The PNG, TGA and TIFF writers write at most this many frames of an image (a cube's faces),
+// stacked one under another in one picture.
 inline constexpr std::size_t MAX_WRITTEN_FRAMES = 6;
 
 // Exact byte count of `mipmaps` levels starting at `width` x `height` (64-bit, no wrap).
