@@ -36,11 +36,11 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using vantor::testing::ChildProcess;
 using vantor::testing::described;
 using vantor::testing::eventually;
 using vantor::testing::Expected;
+using vantor::testing::STEP_TIMEOUT;
 using vantor::testing::XClient;
 using vantor::testing::XWindow;
 namespace fs = std::filesystem;
@@ -87,7 +87,7 @@ class Desktop {
     zenity_ = std::make_unique<vantor::testing::FakeProgram>(out_, "zenity", env_);
     zenity_->answer(index_.string() + "\n");
     program_ = vantor::testing::start_program(display(), home_);
-    main_ = vantor::testing::wait_for_main_window(*x_, 30s);
+    main_ = vantor::testing::wait_for_main_window(*x_, STEP_TIMEOUT);
   }
 
   const std::string& display() const { return server_.display(); }
@@ -117,8 +117,8 @@ class Desktop {
   bool load() {
     Expected all(described(loaded(index_)), [](app::App&) {});
     if (!click(all.footer_button(0))) return false;
-    zenity_->arguments(10s);
-    return park() && eventually([&] { return matches(all, all.body()); }, 20s);
+    zenity_->arguments(STEP_TIMEOUT);
+    return park() && eventually([&] { return matches(all, all.body()); }, STEP_TIMEOUT);
   }
 
  private:
@@ -133,7 +133,7 @@ class Desktop {
               {"xprop", "-display", display(), "-root", "_NET_SUPPORTING_WM_CHECK"});
           return r.status == 0 && r.output.find("window id") != std::string::npos;
         },
-        20s))
+        STEP_TIMEOUT))
         << "openbox did not start";
   }
 
@@ -161,8 +161,8 @@ void search_by_typing(Desktop& d, const std::vector<std::string>& keys, const st
   auto manager = loaded(d.index(), text);
   ASSERT_EQ(manager->shown_count(), 1u) << "the search finds one asset";
   Expected searched(described(manager), [&](app::App& a) { a.main_window.search_text = text; });
-  EXPECT_TRUE(eventually([&] { return d.matches(searched, searched.search_box()); }, 15s)) << "the search box";
-  EXPECT_TRUE(eventually([&] { return d.matches(searched, searched.body()); }, 5s)) << "the table";
+  EXPECT_TRUE(eventually([&] { return d.matches(searched, searched.search_box()); }, STEP_TIMEOUT)) << "the search box";
+  EXPECT_TRUE(eventually([&] { return d.matches(searched, searched.body()); }, STEP_TIMEOUT)) << "the table";
   EXPECT_TRUE(d.matches(searched, searched.count_text())) << "the count text";
   d.shot(step);
 }
@@ -178,7 +178,7 @@ TEST(TalvexDesktop, GermanLayoutTypesUmlautsAndAltGrCharacters) {
                     "ISO_Level3_Shift+9"},
                    "€@[]", "typed-altgr");
   vantor::testing::send_close_request(d.display(), d.main()->id);
-  EXPECT_EQ(d.program().wait(15s), std::optional<int>(0));
+  EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
 }
 
 TEST(TalvexDesktop, FrenchLayoutTypesItsAccentedKey) {
@@ -188,7 +188,7 @@ TEST(TalvexDesktop, FrenchLayoutTypesItsAccentedKey) {
   ASSERT_TRUE(d.load());
   search_by_typing(d, {"type", "--delay", "60", "où"}, "où", "typed-grave");
   vantor::testing::send_close_request(d.display(), d.main()->id);
-  EXPECT_EQ(d.program().wait(15s), std::optional<int>(0));
+  EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
 }
 
 // The row menu first: without a window manager its window took the main window's keyboard focus
@@ -205,10 +205,10 @@ TEST(TalvexDesktop, ADragReleasedOutsideTheWindowEndsThere) {
   Expected before(described(manager), [](app::App&) {});
 
   ASSERT_TRUE(d.click(before.row(1), "3"));
-  ASSERT_TRUE(d.x().wait_for_window("popup menu 0", 10s)) << "no popup menu";
+  ASSERT_TRUE(d.x().wait_for_window("popup menu 0", STEP_TIMEOUT)) << "no popup menu";
   d.shot("01-row-menu");
   ASSERT_TRUE(d.xdo({"key", "Escape"}));
-  ASSERT_TRUE(d.x().wait_until_gone("popup menu 0", 10s));
+  ASSERT_TRUE(d.x().wait_until_gone("popup menu 0", STEP_TIMEOUT));
 
   // The table's header strip: a cell, then the resizer of column 0.
   ui::Layout header = before.root().child(0).child(2).child(0).child(0).child(0);
@@ -228,11 +228,11 @@ TEST(TalvexDesktop, ADragReleasedOutsideTheWindowEndsThere) {
   };
   auto by_40 = widened(40), by_80 = widened(80);
   const ui::Rectangle strip = header.bounds();
-  EXPECT_TRUE(eventually([&] { return d.matches(*by_40, strip) || d.matches(*by_80, strip); }, 15s))
+  EXPECT_TRUE(eventually([&] { return d.matches(*by_40, strip) || d.matches(*by_80, strip); }, STEP_TIMEOUT))
       << "the column follows the pointer after the release";
   d.shot("02-after-the-drag");
   vantor::testing::send_close_request(d.display(), d.main()->id);
-  EXPECT_EQ(d.program().wait(15s), std::optional<int>(0));
+  EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
 }
 
 // The minimum size of a window's WM_NORMAL_HINTS as xprop reads it ("W by H"), empty without one.
@@ -255,12 +255,12 @@ std::optional<std::pair<int, int>> size_after_shrinking(Desktop& d, const std::s
   };
   const std::pair<int, int> grown{1100, 700};
   if (!d.xdo({"windowsize", std::to_string(window), "1100", "700"})) return std::nullopt;
-  if (!eventually([&] { return size_of() == grown; }, 15s)) {
+  if (!eventually([&] { return size_of() == grown; }, STEP_TIMEOUT)) {
     ADD_FAILURE() << title << ": the window did not grow";
     return std::nullopt;
   }
   if (!d.xdo({"windowsize", std::to_string(window), "600", "400"})) return std::nullopt;
-  if (!eventually([&] { return size_of() && size_of() != grown; }, 15s)) {
+  if (!eventually([&] { return size_of() && size_of() != grown; }, STEP_TIMEOUT)) {
     ADD_FAILURE() << title << ": the window kept its size";
     return std::nullopt;
   }
@@ -282,14 +282,14 @@ TEST(TalvexDesktop, WindowsKeepTheirMinimumSizeUnderAWindowManager) {
   const std::string preview_title = "Talvex | Asset Preview";
   d.x().focus(d.main()->id);
   ASSERT_TRUE(d.xdo({"key", "p"}));
-  auto pop_out = d.x().wait_for_window(preview_title, 20s);
+  auto pop_out = d.x().wait_for_window(preview_title, STEP_TIMEOUT);
   ASSERT_TRUE(pop_out) << "no pop-out window";
   EXPECT_EQ(minimum_size(d.display(), pop_out->id), "980 by 625") << "pop-out window";
   EXPECT_EQ(size_after_shrinking(d, preview_title, pop_out->id), minimum) << "pop-out window";
   d.shot("02-pop-out-shrunk");
 
   vantor::testing::send_close_request(d.display(), d.main()->id);
-  EXPECT_EQ(d.program().wait(15s), std::optional<int>(0));
+  EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // The paths of the shared objects mapped into process `pid`.
@@ -35,20 +34,16 @@ std::set<std::string> mapped_objects(pid_t pid) {
 }
 
 TEST(TalvexStart, TheFirstSplashFrameNeedsNoOpenGLStack) {
-  constexpr int SCREEN_W = 1280, SCREEN_H = 1024, SPLASH_W = 865, SPLASH_H = 570;
-  vantor::testing::Xvfb server(SCREEN_W, SCREEN_H);
+  vantor::testing::Xvfb server(1280, 1024);
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
   const fs::path home = vantor::testing::test_output_dir() / "home";
   fs::create_directories(home);
   auto talvex = vantor::testing::start_program(server.display(), home);
   vantor::testing::XClient x(server.display());
-  auto splash = x.wait_for_window(vantor::testing::TALVEX_TITLE, 60s);
+  auto splash = x.wait_for_window(vantor::testing::TALVEX_TITLE, vantor::testing::STEP_TIMEOUT);
   ASSERT_TRUE(splash) << "no splash window";
   // The first frame is on the screen once the splash's accent border shows at its left edge.
-  const vantor::testing::Rgb accent{39, 155, 212};
-  const int border_x = (SCREEN_W - SPLASH_W) / 2, border_y = (SCREEN_H - SPLASH_H) / 2 + SPLASH_H / 2;
-  ASSERT_TRUE(vantor::testing::eventually([&] { return x.pixel(border_x, border_y) == accent; }, 60s))
-      << "the splash was never drawn";
+  ASSERT_TRUE(vantor::testing::wait_for_splash_frame(x, *splash)) << "the splash was never drawn";
 
   const std::set<std::string> objects = mapped_objects(talvex->pid());
   ASSERT_FALSE(objects.empty());
@@ -60,7 +55,7 @@ TEST(TalvexStart, TheFirstSplashFrameNeedsNoOpenGLStack) {
   EXPECT_EQ(loaded, std::vector<std::string>{});
 
   ASSERT_EQ(::kill(talvex->pid(), SIGTERM), 0);
-  EXPECT_EQ(talvex->wait(60s), std::optional<int>(0));
+  EXPECT_EQ(talvex->wait(vantor::testing::STEP_TIMEOUT), std::optional<int>(0));
 }
 
 }  // namespace

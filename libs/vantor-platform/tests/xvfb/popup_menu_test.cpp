@@ -291,13 +291,13 @@ TEST_F(PopupMenuUnderXvfb, TheOwnerHasTheKeyboardFocusAgainWhenTheMenuCloses) {
   const std::string owner_window = std::to_string(backend->native_handle(owner).window);
   auto focused_window = [] { return xdo({"getwindowfocus", "-f"}).output; };
   auto wait_for_focus_event = [&] {
-    auto until = std::chrono::steady_clock::now() + 20s;
+    auto until = std::chrono::steady_clock::now() + HANG;
     while (std::chrono::steady_clock::now() < until)
       for (const auto& e : backend->wait(backend->now() + 100ms))
         if (e.window == owner && ui::window_event<ui::window::Focused>(e.event)) return true;
     return false;
   };
-  auto until = std::chrono::steady_clock::now() + 10s;
+  auto until = std::chrono::steady_clock::now() + HANG;
   while (focused_window() != owner_window + "\n" && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(20ms);
   ASSERT_EQ(focused_window(), owner_window + "\n") << "the owner was never focused";
