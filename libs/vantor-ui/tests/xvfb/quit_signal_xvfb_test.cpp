@@ -7,7 +7,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "vantor/testing/x_session.h"
@@ -20,12 +19,9 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(SdlQuitSignals, TermAndIntOnAnotherThreadWakeTheWaitAsAQuitRequest) {
-  vantor::testing::Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", server.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  // The server resets when its last client goes, refusing connections for a moment: one client
-  // stays connected across the backends made one after the other.
+  vantor::testing::XvfbSession server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+  // One client of the test's stays connected across the backends made one after the other.
   vantor::testing::XClient keep(server.display());
   ASSERT_TRUE(keep.connected());
   for (int signal : {SIGTERM, SIGINT}) {

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 
-#include "vantor/testing/environment.h"
 #include "vantor/testing/xvfb.h"
 #include "vantor/ui/sdl.h"
 #include "vantor/ui/ui.h"
@@ -41,11 +40,8 @@ Limits size_hints(const std::string& display_name, std::uintptr_t window) {
 }
 
 TEST(WindowHintsUnderXvfb, SizeLimitsStayOnTheWindowOnceItIsDrawn) {
-  vantor::testing::Xvfb server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
-  vantor::testing::EnvGuard env;
-  env.set("DISPLAY", server.display());
-  env.set("SDL_VIDEODRIVER", "x11");
+  vantor::testing::XvfbSession server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   auto backend = SdlBackend::create();
   ASSERT_TRUE(backend.has_value()) << backend.error().message();
   WindowId id = WindowId::unique();
