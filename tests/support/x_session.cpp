@@ -280,6 +280,27 @@ void XClient::focus(std::uint64_t window) {
   XFlush(display_);
 }
 
+std::uint64_t XClient::focused() {
+  if (!display_) return 0;
+  ::Window window = 0;
+  int revert = 0;
+  XGetInputFocus(display_, &window, &revert);
+  return window;
+}
+
+std::uint64_t XClient::open_window(const std::string& title, int x, int y, int width, int height) {
+  if (!display_) return 0;
+  int screen = DefaultScreen(display_);
+  ::Window window = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, BlackPixel(display_, screen),
+                                        WhitePixel(display_, screen));
+  if (!window) return 0;
+  XStoreName(display_, window, title.c_str());
+  XMapRaised(display_, window);
+  XSync(display_, False);
+  return window;
+}
+
 bool xdotool(const std::string& display, const std::vector<std::string>& args) {
   std::vector<std::string> argv{"env", "DISPLAY=" + display, "xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());

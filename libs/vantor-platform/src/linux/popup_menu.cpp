@@ -9,9 +9,11 @@
 // input that SDL sees in the program's own windows and closes on focus loss.
 //
 // Without a window manager SDL gives the keyboard focus to every window it shows, the menu's
-// too, and the focus goes nowhere when the menu goes: the menu hands it back to its owner.
+// too, and the focus goes nowhere when the menu goes: the menu hands it back to its owner. A
+// focus that another program took meanwhile (the user clicked into it) stays there.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 // X11's headers define macros that clash with our names.
@@ -152,9 +154,11 @@ class PopupSession {
 
   ~PopupSession() {
     grab_.reset();
+    // The owner had the keyboard focus before the menu showed: it has it again, when the focus
+    // is still on our windows or on none.
+    bool give_back = owner_had_focus_ && focus_is_ours(input_focus(display_));
     close_from(0);
-    // The owner had the keyboard focus before the menu showed: it has it again.
-    if (owner_had_focus_ && input_focus(display_) != owner_) give_focus(display_, owner_);
+    if (give_back && input_focus(display_) != owner_) give_focus(display_, owner_);
     requeue_deferred();
   }
 
@@ -196,6 +200,7 @@ class PopupSession {
     MenuLayout layout;
     ui::Rectangle frame;  // on the screen
     SDL_Window* window = nullptr;
+    ::Window x_window = 0;  // 0 when SDL does not say
     std::unique_ptr<ui::Renderer> renderer;
     int hovered = -1;     // the entry under the pointer
     int open_child = -1;  // the caption whose submenu is the next level
@@ -221,6 +226,9 @@ class PopupSession {
     level.layout = std::move(layout);
     level.frame = frame;
     level.window = window;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) level.x_window = info.info.x11.window;
     level.renderer = std::make_unique<ui::Renderer>(text_, static_cast<int>(frame.width), static_cast<int>(frame.height));
     levels_.push_back(std::move(level));
     // Mapped last, an override-redirect window is above the others; it takes no focus.
@@ -334,6 +342,13 @@ class PopupSession {
         break;
     }
     return std::nullopt;
+  }
+
+  // Whether `focus` (an X focus window) is the owner, a menu window, or no window: none, the
+  // pointer's root, or the root that a closed window's focus fell back to.
+  bool focus_is_ours(::Window focus) const {
+    if (focus == 0 || focus == PointerRoot || focus == DefaultRootWindow(display_) || focus == owner_) return true;
+    return std::any_of(levels_.begin(), levels_.end(), [&](const Level& l) { return l.x_window == focus; });
   }
 
   bool is_menu_window(Uint32 id) const {

@@ -128,6 +128,16 @@ class PopupMenuUnderXvfb : public ::testing::Test {
     x.reset();
   }
 
+  // Waits until `window` holds the keyboard focus; false when it does not within a hang's time.
+  bool focus_reaches(std::uint64_t window) {
+    auto until = std::chrono::steady_clock::now() + HANG;
+    while (x->focused() != window) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
   // Moves the pointer to the middle of entry `index` of the menu level of `entries` at `at` and
   // waits until the menu shows that entry highlighted: the menu has handled everything sent
   // before the move, and is still open.
@@ -288,8 +298,7 @@ TEST_F(PopupMenuUnderXvfb, EventsOfOtherWindowsAreKeptForTheProgram) {
 // too: once the menu has closed (an entry chosen, or dismissed), its owner holds the keyboard
 // focus again and the program hears that the owner is focused.
 TEST_F(PopupMenuUnderXvfb, TheOwnerHasTheKeyboardFocusAgainWhenTheMenuCloses) {
-  const std::string owner_window = std::to_string(backend->native_handle(owner).window);
-  auto focused_window = [] { return xdo({"getwindowfocus", "-f"}).output; };
+  const std::uint64_t owner_window = backend->native_handle(owner).window;
   auto wait_for_focus_event = [&] {
     auto until = std::chrono::steady_clock::now() + HANG;
     while (std::chrono::steady_clock::now() < until)
@@ -297,10 +306,7 @@ TEST_F(PopupMenuUnderXvfb, TheOwnerHasTheKeyboardFocusAgainWhenTheMenuCloses) {
         if (e.window == owner && ui::window_event<ui::window::Focused>(e.event)) return true;
     return false;
   };
-  auto until = std::chrono::steady_clock::now() + HANG;
-  while (focused_window() != owner_window + "\n" && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(focused_window(), owner_window + "\n") << "the owner was never focused";
+  ASSERT_TRUE(focus_reaches(owner_window)) << "the owner was never focused";
   auto chosen = run_menu([&](const std::vector<PopupEntry>& entries) {
     auto top = popup(0);
     ASSERT_TRUE(top.has_value());
@@ -308,15 +314,31 @@ TEST_F(PopupMenuUnderXvfb, TheOwnerHasTheKeyboardFocusAgainWhenTheMenuCloses) {
     xdo({"click", "1"});
   });
   EXPECT_EQ(chosen, "export");
-  EXPECT_EQ(focused_window(), owner_window + "\n") << "after a choice";
+  EXPECT_EQ(x->focused(), owner_window) << "after a choice";
   EXPECT_TRUE(wait_for_focus_event()) << "after a choice";
   chosen = run_menu([&](const std::vector<PopupEntry>&) {
     ASSERT_TRUE(popup(0).has_value());
     xdo({"key", "Escape"});
   });
   EXPECT_EQ(chosen, std::nullopt);
-  EXPECT_EQ(focused_window(), owner_window + "\n") << "after a dismissal";
+  EXPECT_EQ(x->focused(), owner_window) << "after a dismissal";
   EXPECT_TRUE(wait_for_focus_event()) << "after a dismissal";
+}
+
+// Another program takes the keyboard focus while the menu is open (a window manager gives it to
+// the window the user clicks into): the menu closes and leaves the focus with that program.
+TEST_F(PopupMenuUnderXvfb, AnotherProgramKeepsTheKeyboardFocusItTook) {
+  ASSERT_TRUE(focus_reaches(backend->native_handle(owner).window)) << "the owner was never focused";
+  vantor::testing::XClient other_program(server.display());
+  const std::uint64_t other = other_program.open_window("another program", 700, 450, 200, 150);
+  ASSERT_NE(other, 0u);
+  ASSERT_TRUE(x->wait_for_window("another program", HANG));
+  auto chosen = run_menu([&](const std::vector<PopupEntry>&) {
+    ASSERT_TRUE(popup(0).has_value());
+    other_program.focus(other);
+  });
+  EXPECT_EQ(chosen, std::nullopt);
+  EXPECT_EQ(x->focused(), other);
 }
 
 // The popup shows what the renderer drew: the hovered entry in the selected colours, the rest

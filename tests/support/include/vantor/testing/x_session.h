@@ -85,6 +85,12 @@ class XClient {
   std::vector<Rgb> capture(int x, int y, int width, int height);
   // Gives the keyboard focus to `window` (0: to no window).
   void focus(std::uint64_t window);
+  // The window that holds the keyboard focus (0: none, 1: the window under the pointer).
+  std::uint64_t focused();
+  // Shows a plain window of this connection, another program than the one under test, named
+  // `title` at `x`, `y` on the screen; its id, or 0 when it could not be made. It goes with the
+  // connection.
+  std::uint64_t open_window(const std::string& title, int x, int y, int width, int height);
 
  private:
   _XDisplay* display_ = nullptr;
