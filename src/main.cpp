@@ -11,13 +11,14 @@
 
 int main() {
   vantor::app::run(duskreaver::describe_application());
-  // The window is closed (or SIGTERM or SIGINT asked the program to end), but a load or an export
+  // The window is closed (or a quit signal asked the program to end), but a load or an export
   // may still run on the worker pool. The process ends here at once, as either asks, without
   // tearing down the process-wide state those jobs still use (the pool itself, the GPU device,
   // the folders computed once): running the static destructors under them can crash the exit.
   // Nothing is left to save; files being written are replaced only whole, so a cut export leaves
   // no half file under a final name; the temporaries of the writes still under way are removed
-  // here, and no new one is made.
+  // here, and no new one is made. A quit signal that comes meanwhile (a second Ctrl+C) is
+  // dropped, so it cannot cut this short.
   vantor::end_pending_writes();
   std::_Exit(EXIT_SUCCESS);
 }

@@ -15,14 +15,15 @@
 
 namespace vantor::testing {
 
-std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home) {
+std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home,
+                                            const std::vector<int>& ignored_signals) {
   const std::filesystem::path runtime = home / ".run";
   std::error_code ec;
   std::filesystem::create_directories(runtime, ec);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, ec);
   auto env = XvfbSession::environment(home, runtime);
   env.insert(env.end(), {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}});
-  return std::make_unique<ChildProcess>(std::vector<std::string>{TALVEX_PATH}, env);
+  return std::make_unique<ChildProcess>(std::vector<std::string>{TALVEX_PATH}, env, ignored_signals);
 }
 
 bool wait_for_splash_frame(XClient& x, const XWindow& splash, std::chrono::milliseconds timeout) {

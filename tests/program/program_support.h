@@ -55,8 +55,10 @@ struct Expected {
 };
 
 // Starts the program (this build's talvex) on `display` with `home` as its HOME, the XDG
-// folders below it and a runtime folder `home`/.run of its own, and no session bus.
-std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home);
+// folders below it and a runtime folder `home`/.run of its own, no session bus, and the signals
+// `ignored_signals` ignored from its start.
+std::unique_ptr<ChildProcess> start_program(const std::string& display, const std::filesystem::path& home,
+                                            const std::vector<int>& ignored_signals = {});
 
 // Waits up to `timeout` until the splash `splash` shows its first frame (its accent border).
 bool wait_for_splash_frame(XClient& x, const XWindow& splash, std::chrono::milliseconds timeout = STEP_TIMEOUT);

@@ -1,18 +1,22 @@
 // Ending the program from outside, and what ends with it, on an Xvfb server each test starts
 // (with a temporary HOME and a fake `zenity` first on PATH):
 //
-// SIGTERM and SIGINT (a logout, `kill`, Ctrl+C in a terminal) end the program as closing its
-// main window does, with status 0, also in the middle of an export, which then leaves only whole
-// files under final names; a file dialog still open when the program ends, by its main window or
-// by SIGTERM, ends with it.
+// SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C in a terminal, the terminal closed) end
+// the program as closing its main window does, with status 0, also in the middle of an export
+// and when repeated while it ends, which then leaves only whole files under final names and no
+// temporary; a quit signal the program was started ignoring (`nohup`) leaves it running; a file
+// dialog still open when the program ends, by its main window or by SIGTERM, ends with it.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "duskreaver.h"
 #include "export_fixture.h"
@@ -49,7 +53,7 @@ struct Signal {
   int number;
   const char* name;
 };
-constexpr Signal QUIT_SIGNALS[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}};
+constexpr Signal QUIT_SIGNALS[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
 
 // Clicks the centre of `button` (window coordinates) of the main window.
 bool click_on(const std::string& display, const XWindow& main, ui::Rectangle button) {
@@ -73,7 +77,29 @@ bool under_final_name(const std::string& relative) {
   return true;
 }
 
-TEST(TalvexEnding, TermAndIntEndTheProgramWithStatusZero) {
+// The files and folders below `folder` under a hidden name: temporaries (`.name.tmp` files,
+// `.staging-*` folders).
+std::vector<std::string> temporaries_below(const fs::path& folder) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    if (it->path().filename().native().starts_with(".")) out.push_back(fs::relative(it->path(), folder).string());
+  return out;
+}
+
+// The signals of process `pid` whose handling /proc reports in `field` ("SigIgn": ignored,
+// "SigCgt": caught by a handler), as a mask with bit n - 1 for signal n.
+std::uint64_t signal_mask(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(field + ":")) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+  return 0;
+}
+
+bool in_mask(std::uint64_t mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
+TEST(TalvexEnding, QuitSignalsEndTheProgramWithStatusZero) {
   for (const Signal& signal : QUIT_SIGNALS) {
     SCOPED_TRACE(signal.name);
     vantor::testing::Xvfb server(1280, 1024);
@@ -88,50 +114,103 @@ TEST(TalvexEnding, TermAndIntEndTheProgramWithStatusZero) {
   }
 }
 
-// SIGTERM while an export writes: the program ends with status 0 and every file it left under a
-// final name is whole.
-TEST(TalvexEnding, TermDuringAnExportLeavesOnlyWholeFiles) {
+// A quit signal while an export writes (once, or again and again until the program has gone, as
+// a user may press Ctrl+C): the program ends with status 0, every file it left under a final
+// name is whole, and no temporary is left.
+TEST(TalvexEnding, ASignalDuringAnExportLeavesOnlyWholeFiles) {
+  struct Ending {
+    const char* name;
+    int signal;
+    bool repeated;
+  };
+  for (const Ending ending : {Ending{"SIGTERM", SIGTERM, false}, Ending{"SIGHUP", SIGHUP, false},
+                              Ending{"SIGINT-repeated", SIGINT, true}}) {
+    SCOPED_TRACE(ending.name);
+    vantor::testing::Xvfb server(1280, 1024);
+    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
+    const std::string& display = server.display();
+    const fs::path out = vantor::testing::test_output_dir() / ending.name;
+    const fs::path home = out / "home";
+    const fs::path exports = out / "exported";
+    app::Settings settings;
+    settings.output_directory = exports.string();
+    vantor::testing::write_settings(home, settings);
+    duskreaver::testing::WrittenGame game =
+        duskreaver::testing::write_fake_game(out / "game", duskreaver::testing::mixed_export_game(1500));
+    ASSERT_FALSE(game.indices.empty());
+    vantor::testing::EnvGuard env;
+    FakeProgram zenity(out, "zenity", env);
+    zenity.answer(game.indices.front().string() + "\n");
+    auto talvex = vantor::testing::start_program(display, home);
+    XClient x(display);
+    auto main = vantor::testing::wait_for_main_window(x, DEADLINE);
+    ASSERT_TRUE(main) << "no main window";
+
+    // "Load File"; once the table's first row shows, "Export All"; once files appear, the signal.
+    Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
+    ASSERT_TRUE(click_on(display, *main, idle.footer_button(0)));
+    ui::Rectangle first_row{idle.body().x, idle.body().y, idle.body().width, 28};
+    ASSERT_TRUE(eventually(
+        [&] { return vantor::testing::differing_pixels(x, *main, idle.frame(), first_row) > 50; }, DEADLINE))
+        << "the load never showed";
+    // "Export All" is enabled by the same update that shows the rows.
+    ASSERT_TRUE(click_on(display, *main, idle.footer_button(2)));
+    ASSERT_TRUE(eventually([&] { return !files_below(exports).empty(); }, DEADLINE)) << "the export never started";
+    ASSERT_EQ(::kill(talvex->pid(), ending.signal), 0);
+    if (ending.repeated)
+      eventually(
+          [&] {
+            if (talvex->wait(0ms)) return true;
+            ::kill(talvex->pid(), ending.signal);  // the child is not reaped yet: still this program
+            return false;
+          },
+          DEADLINE);
+    EXPECT_EQ(talvex->wait(DEADLINE), std::optional<int>(0));
+
+    std::size_t final_files = 0;
+    for (const auto& f : files_below(exports)) {
+      if (!under_final_name(f)) continue;
+      ++final_files;
+      EXPECT_TRUE(whole(exports / f)) << f;
+    }
+    EXPECT_GT(final_files, 0u);
+    EXPECT_EQ(temporaries_below(exports), std::vector<std::string>{});
+    RecordProperty(std::string("final_files_") + ending.name, std::to_string(final_files));
+  }
+}
+
+// Started with SIGHUP ignored (under `nohup`, or in the background by a script), the program
+// keeps it ignored: a SIGHUP leaves it running, and it still answers a click (the file dialog
+// opens); its other quit signals are still requests, and closing it ends it with status 0.
+TEST(TalvexEnding, AHangUpIgnoredAtStartLeavesTheProgramRunning) {
   vantor::testing::Xvfb server(1280, 1024);
   ASSERT_FALSE(server.display().empty()) << "no Xvfb";
   const std::string& display = server.display();
   const fs::path out = vantor::testing::test_output_dir();
   const fs::path home = out / "home";
-  const fs::path exports = out / "exported";
-  app::Settings settings;
-  settings.output_directory = exports.string();
-  vantor::testing::write_settings(home, settings);
-  duskreaver::testing::WrittenGame game =
-      duskreaver::testing::write_fake_game(out / "game", duskreaver::testing::mixed_export_game(1500));
-  ASSERT_FALSE(game.indices.empty());
+  fs::create_directories(home);
   vantor::testing::EnvGuard env;
   FakeProgram zenity(out, "zenity", env);
-  zenity.answer(game.indices.front().string() + "\n");
-  auto talvex = vantor::testing::start_program(display, home);
+  zenity.hold();
+  auto talvex = vantor::testing::start_program(display, home, {SIGHUP});
   XClient x(display);
   auto main = vantor::testing::wait_for_main_window(x, DEADLINE);
   ASSERT_TRUE(main) << "no main window";
 
-  // "Load File"; once the table's first row shows, "Export All"; once files appear, SIGTERM.
+  // The quit signals are watched before the first window opens.
+  EXPECT_TRUE(in_mask(signal_mask(talvex->pid(), "SigIgn"), SIGHUP));
+  EXPECT_FALSE(in_mask(signal_mask(talvex->pid(), "SigCgt"), SIGHUP));
+  EXPECT_TRUE(in_mask(signal_mask(talvex->pid(), "SigCgt"), SIGTERM));
+  ASSERT_EQ(::kill(talvex->pid(), SIGHUP), 0);
+
   Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
   ASSERT_TRUE(click_on(display, *main, idle.footer_button(0)));
-  ui::Rectangle first_row{idle.body().x, idle.body().y, idle.body().width, 28};
-  ASSERT_TRUE(eventually(
-      [&] { return vantor::testing::differing_pixels(x, *main, idle.frame(), first_row) > 50; }, DEADLINE))
-      << "the load never showed";
-  // "Export All" is enabled by the same update that shows the rows.
-  ASSERT_TRUE(click_on(display, *main, idle.footer_button(2)));
-  ASSERT_TRUE(eventually([&] { return !files_below(exports).empty(); }, DEADLINE)) << "the export never started";
-  ASSERT_EQ(::kill(talvex->pid(), SIGTERM), 0);
-  EXPECT_EQ(talvex->wait(DEADLINE), std::optional<int>(0));
+  std::optional<pid_t> dialog = zenity.held_process(DEADLINE);
+  ASSERT_TRUE(dialog) << "the program no longer answers";
+  ASSERT_TRUE(talvex->running());
 
-  std::size_t final_files = 0;
-  for (const auto& f : files_below(exports)) {
-    if (!under_final_name(f)) continue;
-    ++final_files;
-    EXPECT_TRUE(whole(exports / f)) << f;
-  }
-  EXPECT_GT(final_files, 0u);
-  RecordProperty("final_files", std::to_string(final_files));
+  vantor::testing::send_close_request(display, main->id);
+  EXPECT_EQ(talvex->wait(DEADLINE), std::optional<int>(0));
 }
 
 // "Load File" opens the file dialog, which the user leaves open; the program ends (its main

@@ -44,6 +44,8 @@ pid_t spawn(char* const* argv, const SpawnOptions& options) {
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal)
+    if (::sigismember(&options.ignored_signals, signal) == 1) ::signal(signal, SIG_IGN);
   if (options.output_fd >= 0) {
     ::dup2(options.output_fd, 1);
     ::dup2(options.output_fd, 2);

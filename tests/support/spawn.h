@@ -4,9 +4,17 @@
 // group of its own (so that its own children can be ended with it), and the kernel kills it
 // (SIGKILL) when the thread that started it ends, also when the test process is killed.
 
+#include <signal.h>
 #include <sys/types.h>
 
 namespace vantor::testing::detail {
+
+// No signal.
+inline sigset_t empty_signal_set() {
+  sigset_t none;
+  ::sigemptyset(&none);
+  return none;
+}
 
 struct SpawnOptions {
   // The child's environment (NULL-terminated); null: this process's.
@@ -15,6 +23,10 @@ struct SpawnOptions {
   int output_fd = -1;
   // A descriptor the child keeps open across exec (its number is in the arguments); -1: none.
   int inherit_fd = -1;
+  // Signals the child starts with ignored (SIG_IGN), as `nohup` or a script's background job
+  // starts a program; the others keep this process's handling (handlers fall back to the default
+  // at exec).
+  sigset_t ignored_signals = empty_signal_set();
   // Whether a program that cannot be started makes `spawn` fail (-1, the child reaped) rather
   // than end the child with status 127.
   bool report_exec_failure = false;

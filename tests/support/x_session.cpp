@@ -141,7 +141,8 @@ double process_cpu_seconds(pid_t pid) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::pair<std::string, std::string>>& env) {
+                           const std::vector<std::pair<std::string, std::string>>& env,
+                           const std::vector<int>& ignored_signals) {
   if (argv.empty()) return;
   std::vector<std::string> entries;
   for (char** e = environ; *e; ++e) {
@@ -159,7 +160,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_ = detail::spawn(args.data(), {.envp = envp.data(), .report_exec_failure = true});
+  sigset_t ignored = detail::empty_signal_set();
+  for (int signal : ignored_signals) ::sigaddset(&ignored, signal);
+  pid_ = detail::spawn(args.data(), {.envp = envp.data(), .ignored_signals = ignored, .report_exec_failure = true});
 }
 
 ChildProcess::~ChildProcess() {

@@ -15,7 +15,7 @@ namespace vantor::ui::detail {
 
 namespace {
 
-constexpr std::array<int, 2> QUIT_SIGNALS{SIGTERM, SIGINT};
+constexpr std::array<int, 3> QUIT_SIGNALS{SIGTERM, SIGINT, SIGHUP};
 
 // The pipe's write end for the handler: -1 until the watcher runs, then never closed, so that a
 // handler running late on another thread never writes into a descriptor reused for a file.
@@ -37,7 +37,6 @@ struct Watch {
   std::mutex mutex;
   bool watcher_running = false;
   bool handlers_set = false;
-  std::array<struct sigaction, QUIT_SIGNALS.size()> previous{};
   std::function<void()> on_request;
 };
 
@@ -84,8 +83,30 @@ Result<void> start_watcher(Watch& watch) {
   return {};
 }
 
-void restore_handlers(Watch& watch, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) ::sigaction(QUIT_SIGNALS[i], &watch.previous[i], nullptr);
+// Sets the handler for each quit signal not ignored now, once per process. On a failure the
+// signals set so far get their earlier handling back. Called with the watch's lock held.
+Result<void> set_handlers(Watch& watch) {
+  if (watch.handlers_set) return {};
+  std::array<struct sigaction, QUIT_SIGNALS.size()> previous{};
+  std::array<bool, QUIT_SIGNALS.size()> replaced{};
+  struct sigaction action{};
+  action.sa_handler = on_quit_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < QUIT_SIGNALS.size(); ++i) {
+    const bool read = ::sigaction(QUIT_SIGNALS[i], nullptr, &previous[i]) == 0;
+    // Ignored: whoever started the process asked it to go on without this signal.
+    if (read && previous[i].sa_handler == SIG_IGN) continue;
+    if (!read || ::sigaction(QUIT_SIGNALS[i], &action, nullptr) != 0) {
+      const int e = errno;
+      for (std::size_t j = 0; j < i; ++j)
+        if (replaced[j]) ::sigaction(QUIT_SIGNALS[j], &previous[j], nullptr);
+      return fail_io(e, "handler for quit signals");
+    }
+    replaced[i] = true;
+  }
+  watch.handlers_set = true;
+  return {};
 }
 
 }  // namespace
@@ -94,20 +115,7 @@ Result<void> watch_quit_signals(std::function<void()> on_request) {
   Watch& watch = the_watch();
   std::lock_guard lock(watch.mutex);
   if (auto started = start_watcher(watch); !started) return started;
-  if (!watch.handlers_set) {
-    struct sigaction action{};
-    action.sa_handler = on_quit_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < QUIT_SIGNALS.size(); ++i) {
-      if (::sigaction(QUIT_SIGNALS[i], &action, &watch.previous[i]) != 0) {
-        const int e = errno;
-        restore_handlers(watch, i);
-        return fail_io(e, "handler for quit signals");
-      }
-    }
-    watch.handlers_set = true;
-  }
+  if (auto set = set_handlers(watch); !set) return set;
   watch.on_request = std::move(on_request);
   return {};
 }
@@ -115,8 +123,6 @@ Result<void> watch_quit_signals(std::function<void()> on_request) {
 void clear_quit_signals_watch() {
   Watch& watch = the_watch();
   std::lock_guard lock(watch.mutex);
-  if (watch.handlers_set) restore_handlers(watch, QUIT_SIGNALS.size());
-  watch.handlers_set = false;
   watch.on_request = nullptr;
 }
 

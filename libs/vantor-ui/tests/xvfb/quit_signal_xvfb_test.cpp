@@ -1,6 +1,7 @@
-// SIGTERM and SIGINT with the SDL backend under an Xvfb server the test starts: each is a quit
-// request that wakes a wait on the main thread even when another thread takes the signal, the
-// process is not ended by it, and the signal's earlier handling comes back when the backend goes.
+// SIGTERM, SIGINT and SIGHUP with the SDL backend under an Xvfb server the test starts: each is a
+// quit request that wakes a wait on the main thread even when another thread takes the signal,
+// the process is not ended by it, and neither is it by the same signal once the backend has gone
+// (the process is then ending).
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -18,16 +19,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(SdlQuitSignals, TermAndIntOnAnotherThreadWakeTheWaitAsAQuitRequest) {
+TEST(SdlQuitSignals, QuitSignalsOnAnotherThreadWakeTheWaitAsAQuitRequest) {
   vantor::testing::XvfbSession server;
   ASSERT_TRUE(server.ready()) << "Xvfb did not start";
   // One client of the test's stays connected across the backends made one after the other.
   vantor::testing::XClient keep(server.display());
   ASSERT_TRUE(keep.connected());
-  for (int signal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    struct sigaction before{};
-    ASSERT_EQ(::sigaction(signal, nullptr, &before), 0);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(::sigabbrev_np(signal));
     {
       auto backend = SdlBackend::create();
       ASSERT_TRUE(backend.has_value()) << backend.error().message();
@@ -50,9 +49,8 @@ TEST(SdlQuitSignals, TermAndIntOnAnotherThreadWakeTheWaitAsAQuitRequest) {
       // leave a program that waits without a deadline (at rest) waiting for good.
       EXPECT_TRUE(sdl.now() < until) << "the request was seen only when the wait ran out";
     }
-    struct sigaction after{};
-    ASSERT_EQ(::sigaction(signal, nullptr, &after), 0);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    // Handled on this thread before `raise` returns: this process would end here.
+    ASSERT_EQ(::raise(signal), 0);
   }
 }
 

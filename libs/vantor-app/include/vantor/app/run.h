@@ -3,8 +3,9 @@
 // fatal-error handler, the settings file, the worker pool, one environment variable), starts the
 // toolkit on the calling thread, opens the main window (hidden) and the splash window, and gives
 // the thread to the toolkit's event loop until a task ends it (closing the main window, or the
-// splash while it is shown) or the system asks the program to end (SIGTERM, SIGINT). Dialogs
-// still open then end with it. Nothing is saved at exit: settings are written when they change.
+// splash while it is shown) or the system asks the program to end (SIGTERM, SIGINT, SIGHUP).
+// Dialogs still open then end with it. Nothing is saved at exit: settings are written when they
+// change.
 //
 // Failures: a settings file that is missing or invalid leaves the entry's defaults in force (and
 // is not rewritten); a refused environment variable or a toolkit that cannot start (no display,

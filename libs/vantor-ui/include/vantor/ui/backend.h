@@ -41,8 +41,8 @@ class Backend {
   virtual std::vector<BackendEvent> wait(std::optional<Instant> deadline) = 0;
   // Interrupts `wait`; safe from any thread.
   virtual void wake() = 0;
-  // Whether the system has asked the program to end (on Linux SIGTERM or SIGINT: a logout,
-  // `kill`, Ctrl+C); once asked, it stays asked. A request interrupts `wait` as `wake` does.
+  // Whether the system has asked the program to end (on Linux SIGTERM, SIGINT or SIGHUP: a
+  // logout, `kill`, Ctrl+C, the terminal closed); once asked, it stays asked. A request interrupts `wait` as `wake` does.
   virtual bool quit_requested() = 0;
 };
 

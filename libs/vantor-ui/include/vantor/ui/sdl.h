@@ -38,8 +38,10 @@ class SdlBackend final : public Backend {
   Instant now() override { return Clock::now(); }
   std::vector<BackendEvent> wait(std::optional<Instant> deadline) override;
   void wake() override;
-  // SIGTERM and SIGINT are quit requests while the backend lives (they no longer end the
-  // process); their earlier handling comes back when it goes.
+  // SIGTERM, SIGINT and SIGHUP are quit requests while the backend lives (they no longer end
+  // the process); after it has gone they are dropped until the process ends, so that the end
+  // the request started is not cut short by a second one. One ignored when the first backend
+  // was made (`nohup`) stays ignored.
   bool quit_requested() override;
 
   // The window's position on the screen (its client area), for tests.

@@ -28,8 +28,10 @@ double process_cpu_seconds(pid_t pid);
 class ChildProcess {
  public:
   // Starts `argv` (no shell) with this process's environment plus `env` (name, value; an empty
-  // value removes the variable). `running()` is false when it could not start.
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env);
+  // value removes the variable), and the signals `ignored_signals` ignored from its start (as
+  // under `nohup`). `running()` is false when it could not start.
+  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
+               const std::vector<int>& ignored_signals = {});
   // Ends a child still running and everything it started (SIGKILL), and reaps it.
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
