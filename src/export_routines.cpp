@@ -445,6 +445,11 @@ vantor::model::Material export_material(const Settings& settings, const Resource
       }
     }
   }
+  if (options.model_folder) {
+    // A reference that names no file would be written as an empty texture name: the model's
+    // files leave it out. The preview keeps it, as it draws the image by its id.
+    std::erase_if(material.textures, [](const vantor::model::MaterialTextureRef& t) { return t.file_name.empty(); });
+  }
   return material;
 }
 

@@ -133,7 +133,9 @@ ReaderResult<std::filesystem::path> material_export_folder(const vantor::app::Se
 
 // The material of `entry` for a model, its textures exported as the settings ask and their
 // file names those of the files written (`image_export_file_name`), relative to the model
-// folder. Never fails: a material that cannot be read is an empty one named after the asset.
+// folder. With a model folder, a reference whose name gives no file name (nothing left after
+// cleaning, or no relative path to it) is left out, so no model file names an empty texture.
+// Never fails: a material that cannot be read is an empty one named after the asset.
 vantor::model::Material export_material(const vantor::app::Settings& settings, const ResourceEntry& entry,
                                         const ExportMaterialOptions& options, const ExportContext& context);
 
