@@ -1,5 +1,6 @@
 #include "export_routines.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <random>
@@ -71,6 +72,35 @@ std::string staging_name() {
   return fmt::format(".staging-{:016x}-{}", rng(), counter.fetch_add(1, std::memory_order_relaxed));
 }
 
+// A fresh staging folder inside `folder`, recorded as pending under `gate`.
+ReaderResult<fs::path> make_staging_folder(const fs::path& folder, vantor::WriteGate& gate) {
+  std::error_code ec;
+  for (int attempt = 0;; ++attempt) {
+    fs::path staging = folder / staging_name();
+    if (fs::create_directory(staging, ec)) {
+      gate.track(staging);
+      return staging;
+    }
+    if (ec || attempt == 8) {
+      return fail(folder_error(ec ? ec : std::make_error_code(std::errc::file_exists), staging));
+    }
+  }
+}
+
+// A pending folder, removed with all it holds when this ends (unless its path was cleared).
+struct TemporaryFolder {
+  fs::path path;
+  TemporaryFolder() = default;
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder() {
+    if (path.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+    vantor::untrack_pending(path);
+  }
+};
+
 }  // namespace
 
 ExportContext make_export_context(const AssetTables& tables, Settings settings) {
@@ -115,45 +145,97 @@ ReaderResult<void> write_staged(const fs::path& folder,
                                 const std::function<vantor::Result<void>(const fs::path&)>& write,
                                 ReaderError (*wrap)(vantor::Error)) {
   if (auto made = create_folder(folder); !made) return made;
-  fs::path staging;
+  TemporaryFolder staging;
+  {
+    // Made and recorded in one step, so that the end of writes finds and removes it.
+    vantor::WriteGate gate;
+    if (!gate.open()) {
+      return fail(folder_error(std::make_error_code(std::errc::operation_canceled), folder / ".staging"));
+    }
+    auto made = make_staging_folder(folder, gate);
+    if (!made) return fail(std::move(made.error()));
+    staging.path = std::move(*made);
+  }
+  if (auto written = write(staging.path); !written) return fail(wrap(std::move(written.error())));
+  const auto io_error = [&](const std::error_code& ec, const fs::path& path) {
+    return wrap(vantor::Error{vantor::ErrorKind::Io, 0, ec.value(), path.string()});
+  };
+  // Every step reports through `ec`: a folder that cannot be read fails this asset, never throws.
   std::error_code ec;
-  for (int attempt = 0;; ++attempt) {
-    staging = folder / staging_name();
-    bool made = false;
-    {
-      // Made and recorded in one step, so that the end of writes finds and removes it.
-      vantor::WriteGate gate;
-      if (!gate.open()) return fail(folder_error(std::make_error_code(std::errc::operation_canceled), staging));
-      made = fs::create_directory(staging, ec);
-      if (made) gate.track(staging);
+  std::vector<fs::path> names;
+  for (fs::directory_iterator it(staging.path, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename());
+  }
+  if (ec) return fail(io_error(ec, staging.path));
+  std::sort(names.begin(), names.end());
+
+  // The files move into place together, unless writes have ended, when none does; the end of
+  // writes waits for this gate, so it finds the set either moved or put back.
+  TemporaryFolder aside;  // the files replaced, made at the first one
+  vantor::WriteGate gate;
+  if (!gate.open()) return fail(io_error(std::make_error_code(std::errc::operation_canceled), staging.path));
+  struct Move {
+    fs::path name;
+    bool replaced = false;  // the previous file is in `aside`
+    bool moved = false;     // the new file is in place
+  };
+  std::vector<Move> moves;
+  std::optional<ReaderError> failure;
+  for (const fs::path& name : names) {
+    const fs::path target = folder / name;
+    Move& move = moves.emplace_back(Move{name});
+    // A folder under the target's name is never moved: the rename onto it fails below.
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      if (aside.path.empty()) {
+        auto made = make_staging_folder(folder, gate);
+        if (!made) {
+          failure = std::move(made.error());
+          break;
+        }
+        aside.path = std::move(*made);
+      }
+      // A second link keeps the previous file while the rename below replaces it in one step;
+      // where the file system has no links, the file itself moves aside.
+      fs::create_hard_link(target, aside.path / name, ec);
+      if (ec && ec != std::errc::no_such_file_or_directory) fs::rename(target, aside.path / name, ec);
+      if (!ec) {
+        move.replaced = true;
+      } else if (ec != std::errc::no_such_file_or_directory) {  // gone meanwhile: nothing to keep
+        failure = io_error(ec, target);
+        break;
+      }
+    } else if (status.type() == fs::file_type::none) {
+      failure = io_error(ec, target);
+      break;
     }
-    if (made) break;
-    if (ec || attempt == 8) {
-      return fail(folder_error(ec ? ec : std::make_error_code(std::errc::file_exists), staging));
+    fs::rename(staging.path / name, target, ec);
+    if (ec) {
+      failure = io_error(ec, target);
+      break;
+    }
+    move.moved = true;
+  }
+  if (!failure) return {};
+
+  // Put the previous set back, the last move first: a replaced file returns over the new one, a
+  // new file without a predecessor is removed. A previous file that cannot return stays in the
+  // aside folder, which is then kept.
+  bool kept = false;
+  for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+    const fs::path target = folder / it->name;
+    if (it->replaced) {
+      fs::rename(aside.path / it->name, target, ec);
+      if (ec) kept = true;
+    } else if (it->moved) {
+      fs::remove(target, ec);
     }
   }
-  struct Cleanup {
-    const fs::path& path;
-    ~Cleanup() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-      vantor::untrack_pending(path);
-    }
-  } cleanup{staging};
-  if (auto written = write(staging); !written) return fail(wrap(std::move(written.error())));
-  // The files move into place together, unless writes have ended, when none does. Every step
-  // reports through `ec`: a folder that cannot be read fails this asset, never throws.
-  const vantor::WriteGate gate;
-  if (!gate.open()) {
-    return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ECANCELED, staging.string()}));
+  if (kept) {
+    vantor::untrack_pending(aside.path);
+    aside.path.clear();
   }
-  for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path target = folder / it->path().filename();
-    fs::rename(it->path(), target, ec);
-    if (ec) return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ec.value(), target.string()}));
-  }
-  if (ec) return fail(wrap(vantor::Error{vantor::ErrorKind::Io, 0, ec.value(), staging.string()}));
-  return {};
+  return fail(std::move(*failure));
 }
 
 std::uint32_t export_target_format(texture::ImageFileType type, std::uint32_t f) noexcept {
@@ -362,6 +444,11 @@ vantor::model::Material export_material(const Settings& settings, const Resource
         t.file_name = file.lexically_relative(*options.model_folder).string();
       }
     }
+  }
+  if (options.model_folder) {
+    // A reference that names no file would be written as an empty texture name: the model's
+    // files leave it out. The preview keeps it, as it draws the image by its id.
+    std::erase_if(material.textures, [](const vantor::model::MaterialTextureRef& t) { return t.file_name.empty(); });
   }
   return material;
 }

@@ -14,6 +14,8 @@
 // `join_inside`, so it lies under the output folder whatever the name holds. Every exported
 // file is written under a temporary name beside its target and renamed into place: a reader
 // never sees half a file, and of two jobs writing the same file at once the survivor is whole.
+// The files of one model format move into place as a set: when one cannot, the folder is put
+// back as it was (`write_staged`).
 // The temporaries are pending writes (vantor/core/pending_writes.h): when the program ends in
 // the middle of an export they are removed, and nothing more moves into place.
 
@@ -51,9 +53,18 @@ ReaderResult<std::filesystem::path> join_inside(const std::filesystem::path& bas
                                                 std::string_view relative);
 
 // Runs `write(staging)` with a fresh folder inside `folder` (created), then moves every file
-// `write` left there into `folder`, each in one rename; the staging folder is removed in any
-// case. Writers that take a path get whole-file replacement this way. Once writes have ended
-// nothing moves into place.
+// `write` left there into `folder`, in name order, each in one rename, keeping each file it
+// replaces aside. When a move fails (a folder under the target's name, a refused rename), the
+// moves made are undone before that failure is returned: every replaced file is put back and
+// every new file without a predecessor removed, so `folder` holds its previous files again.
+// The staging folders are removed in any case. Writers that take a path get whole-file
+// replacement this way. Once writes have ended nothing moves into place.
+// Limits: where the file system has no hard links, a replaced file is moved aside, so its name
+// is missing until the new file's rename. Undoing assumes nobody else changes these names
+// meanwhile: a previous file that cannot return stays in a hidden ".staging-" folder inside
+// `folder`, a new file that cannot be removed stays, and when another job writes the same
+// names at once, undoing can replace or remove that job's file. Each call is one set: of a
+// model written in several formats, the formats written before a failure stay.
 ReaderResult<void> write_staged(const std::filesystem::path& folder,
                                 const std::function<vantor::Result<void>(const std::filesystem::path&)>& write,
                                 ReaderError (*wrap)(vantor::Error));
@@ -122,7 +133,9 @@ ReaderResult<std::filesystem::path> material_export_folder(const vantor::app::Se
 
 // The material of `entry` for a model, its textures exported as the settings ask and their
 // file names those of the files written (`image_export_file_name`), relative to the model
-// folder. Never fails: a material that cannot be read is an empty one named after the asset.
+// folder. With a model folder, a reference whose name gives no file name (nothing left after
+// cleaning, or no relative path to it) is left out, so no model file names an empty texture.
+// Never fails: a material that cannot be read is an empty one named after the asset.
 vantor::model::Material export_material(const vantor::app::Settings& settings, const ResourceEntry& entry,
                                         const ExportMaterialOptions& options, const ExportContext& context);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include <vantor/core/hash.h>
@@ -238,6 +239,108 @@ TEST(AssetExporter, AFileWrittenByManyJobsAtOnceEndsWhole) {
   ASSERT_TRUE(export_model(s, "same.mdl", copy, {alone, 100.0f}).has_value());
   for (const char* f : {"same.cast", "same.obj", "same.mtl"}) {
     EXPECT_EQ(vantor::testing::read_file(out / f), vantor::testing::read_file(alone / f)) << f;
+  }
+}
+
+// Every file and folder under `root` (folders with a trailing '/'), sorted.
+std::vector<std::string> every_entry(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    out.push_back(e.path().lexically_relative(root).generic_string() + (e.is_directory() ? "/" : ""));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void write_text(const fs::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A staged set moves into place in name order; when one move fails part way, the files already
+// moved are undone: the previous ones return byte for byte, new ones without a predecessor go,
+// and no staging folder stays.
+TEST(AssetExporter, AStagedSetThatCannotMoveWholeLeavesThePreviousFiles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> previous;  // files in the folder before, each holding "old <name>"
+    std::string blocked;                // a folder holding a file under this target's name
+    std::string staged_folder;          // a folder the write leaves in the staging folder
+  };
+  const Case cases[] = {
+      {"second_of_three_blocked", {"a", "c"}, "b", ""},
+      {"second_blocked_nothing_before", {}, "b", ""},
+      {"last_blocked_after_a_new_and_a_replaced", {"a"}, "c", ""},
+      {"first_blocked", {"b", "c"}, "a", ""},
+      // A folder staged over a previous file: that file is kept aside, then put back.
+      {"a_folder_staged_over_a_file", {"a", "b"}, "", "b"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = vantor::testing::test_output_dir() / c.name;
+    fs::create_directories(folder);
+    for (const std::string& f : c.previous) write_text(folder / f, "old " + f);
+    if (!c.blocked.empty()) {
+      fs::create_directories(folder / c.blocked);
+      write_text(folder / c.blocked / "keep", "kept");
+    }
+    const std::vector<std::string> before = every_entry(folder);
+    const auto written = write_staged(
+        folder,
+        [&](const fs::path& staging) -> vantor::Result<void> {
+          for (const char* f : {"a", "b", "c"}) {
+            if (f == c.staged_folder) {
+              fs::create_directories(staging / f);
+              write_text(staging / f / "inside", "new");
+            } else {
+              write_text(staging / f, std::string("new ") + f);
+            }
+          }
+          return {};
+        },
+        &ReaderError::model_writer);
+    ASSERT_FALSE(written.has_value()) << c.name;
+    EXPECT_EQ(written.error().kind, ReaderErrorKind::ModelWriter) << c.name;
+    EXPECT_EQ(every_entry(folder), before) << c.name;
+    for (const std::string& f : c.previous) {
+      EXPECT_EQ(vantor::testing::read_text(folder / f), "old " + f) << c.name << " " << f;
+    }
+    if (!c.blocked.empty()) {
+      EXPECT_EQ(vantor::testing::read_text(folder / c.blocked / "keep"), "kept") << c.name;
+      EXPECT_NE(written.error().message().find((folder / c.blocked).string()), std::string::npos)
+          << written.error().message();
+    }
+  }
+}
+
+// A model export whose OBJ or MTL file cannot take its place (a folder holds its name) fails,
+// and the other file of the format, written too, is undone: the previous one stays.
+TEST(AssetExporter, AModelFormatThatCannotMoveWholeKeepsItsPreviousFiles) {
+  Settings s;
+  s.model_settings = vantor::app::ModelSettings::EXPORT_OBJ;
+  s.auto_scale = false;
+  model::Model m;
+  m.meshes.emplace_back();
+  m.meshes[0].vertices = model::VertexBuffer::with_capacity(3, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) m.meshes[0].vertices.create_vertex().set_position({1, 2, 3});
+  m.meshes[0].faces = {{0, 1, 2}};
+  m.materials.push_back(model::Material{"skin", {}, {}});
+  m.meshes[0].material = 0;
+  for (const auto& [blocked, previous] : {std::pair{"a.obj", "a.mtl"}, std::pair{"a.mtl", "a.obj"}}) {
+    const fs::path out = vantor::testing::test_output_dir() / blocked;
+    fs::create_directories(out / blocked);
+    write_text(out / blocked / "keep", "kept");
+    write_text(out / previous, "old");
+    const std::vector<std::string> before = every_entry(out);
+    const auto written = export_model(s, "a.mdl", m, {out, 100.0f});
+    ASSERT_FALSE(written.has_value()) << blocked;
+    EXPECT_EQ(written.error().kind, ReaderErrorKind::ModelWriter);
+    EXPECT_EQ(every_entry(out), before) << blocked;
+    EXPECT_EQ(vantor::testing::read_text(out / previous), "old") << blocked;
+    // Unblocked, the same export replaces both.
+    fs::remove_all(out / blocked);
+    ASSERT_TRUE(export_model(s, "a.mdl", m, {out, 100.0f}).has_value());
+    EXPECT_EQ(every_entry(out), (std::vector<std::string>{"a.mtl", "a.obj"}));
+    EXPECT_EQ(vantor::testing::read_text(out / "a.mtl"),
+              "newmtl skin\nillium 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\n");
   }
 }
 

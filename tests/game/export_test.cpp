@@ -352,6 +352,60 @@ TEST_F(SampleExport, CancelLeavesUnscheduledAssetsUntouched) {
   EXPECT_EQ(testing::file_listing(again), DEFAULT_TREE);
 }
 
+// A texture whose name gives no file name (only separators) is left out of the model's
+// material: no model format writes an empty texture reference, and the other textures keep
+// their names, in every place the textures can go.
+TEST(ExportTextureNames, ATextureNamingNoFileIsLeftOutOfEveryModelFormat) {
+  const fs::path root = vantor::testing::test_output_dir();
+  const auto k = testing::make_key;
+  testing::FakeIndex index;
+  index.file_name = "@names.csv";
+  index.assets = {testing::rgba_image_asset(1, "//", 4, 1), testing::rgba_image_asset(2, "\\\\", 4, 2),
+                  testing::rgba_image_asset(3, "tex/good", 4, 3),
+                  testing::material_asset(10, "mtl/m.mat", {{"BaseColorMap", k(1)}, {"IrisMap", k(2)}, {"NormalMap", k(3)}}),
+                  testing::grid_model_asset(20, "chr/flat.mdl", 2, {{"m", k(10)}})};
+  testing::FakeGame game;
+  game.indices.push_back(std::move(index));
+  auto manager = testing::load_export_game(root / "game", game);
+  std::uint64_t model_row = manager->shown_count();
+  for (std::uint64_t r = 0; r < manager->shown_count(); ++r) {
+    if (manager->row_cells(r)[0].text == "chr/flat.mdl") model_row = r;
+  }
+  ASSERT_LT(model_row, manager->shown_count());
+
+  struct Case {
+    ModelMaterialProcessing processing;
+    const char* normal;  // the one texture name left
+  };
+  for (const Case& c : {Case{ModelMaterialProcessing::InModelFolder, "_images/good.png"},
+                        Case{ModelMaterialProcessing::InMaterialFolder, "../../materials/mtl/m.mat/good.png"},
+                        Case{ModelMaterialProcessing::Skip, "good"}}) {
+    const fs::path o = root / ("out" + std::to_string(static_cast<int>(c.processing)));
+    Settings s = settings_into(o);
+    s.model_material_processing = c.processing;
+    using vantor::app::ModelSettings;
+    s.model_settings = ModelSettings::EXPORT_OBJ | ModelSettings::EXPORT_XNA_LARA | ModelSettings::EXPORT_XMODEL |
+                       ModelSettings::EXPORT_MAYA;
+    export_rows(*manager, s, {model_row});
+    EXPECT_EQ(statuses(*manager).at("chr/flat.mdl"), "Exported");
+    const fs::path m = o / "models" / "chr";
+    EXPECT_EQ(vantor::testing::read_text(m / "flat.mtl"),
+              std::string("newmtl m\nillium 4\nKd 0.00 0.00 0.00\nKa 0.00 0.00 0.00\nKs 0.50 0.50 0.50\nnorm ") +
+                  c.normal + "\n");
+    // xmodel_export: no "color:" text; the material names no texture.
+    const std::string xmodel = vantor::testing::read_text(m / "flat.xmodel_export");
+    EXPECT_NE(xmodel.find("\nMATERIAL 0 \"m\" \"Phong\" \"\"\n"), std::string::npos);
+    EXPECT_EQ(xmodel.find("color:"), std::string::npos);
+    // Maya: no file node and no file texture name.
+    const std::string maya = vantor::testing::read_text(m / "flat.ma");
+    EXPECT_EQ(maya.find("createNode file"), std::string::npos);
+    EXPECT_EQ(maya.find(".ftn"), std::string::npos);
+    // XNALara: the mesh's one texture slot names the default material, not an empty name.
+    const std::string xna = vantor::testing::read_text(m / "flat.mesh.ascii");
+    EXPECT_NE(xna.find("\n1\n1\ndefault_material\n0\n"), std::string::npos) << xna.substr(0, 200);
+  }
+}
+
 TEST(ExportMany, AThousandMixedAssetsSharingTextures) {
   const fs::path root = vantor::testing::test_output_dir();
   auto manager = testing::load_export_game(root / "game", testing::mixed_export_game(1000));
