@@ -59,6 +59,7 @@ void PreviewController::update(const ViewportMessage& message, float far_clip, P
         } else if constexpr (std::is_same_v<M, ViewportMessage::ResetView>) {
           if (r.camera_mode_ == CameraMode::Perspective) {
             r.set_view(r.home_view());
+            r.at_home_ = true;
             r.update_camera();
           }
           redraw();
@@ -114,6 +115,7 @@ void PreviewController::zoom(float delta) {
   } else {
     Vector3 target = r.target();
     dolly(r.camera_, target, delta * -0.5f);
+    r.at_home_ = false;
     r.camera_uniform_.target_c[0] = target.x;
     r.camera_uniform_.target_c[1] = target.y;
     r.camera_uniform_.target_c[2] = target.z;
@@ -132,6 +134,7 @@ void PreviewController::drag(const ViewportMessage::Drag& drag, PreviewControls 
     case DragAction::Dolly: dolly(r.camera_, target, drag.dx * 0.5f); break;
     case DragAction::Pan: pan(r.camera_, target, drag.dx, drag.dy); break;
   }
+  r.at_home_ = false;
   r.camera_uniform_.target_c[0] = target.x;
   r.camera_uniform_.target_c[1] = target.y;
   r.camera_uniform_.target_c[2] = target.z;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vantor::viewport {
 namespace {
@@ -26,14 +27,33 @@ Vector3 direction(const Camera& c) {
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 
+constexpr float HALF_PI = 1.5707964f;
+
+// A point placed by a matrix (an affine one: the fourth row is not used).
+Vector3 place(const Mat4& m, Vector3 p) {
+  return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+          m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+bool finite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The vertices of a mesh that its faces use; corners out of range are left out.
+std::vector<bool> used_vertices(const vantor::model::Mesh& mesh) {
+  std::vector<bool> used(mesh.vertices.len(), false);
+  for (const vantor::model::Face& face : mesh.faces) {
+    for (const std::uint32_t corner : face) {
+      if (corner < used.size()) used[corner] = true;
+    }
+  }
+  return used;
+}
+
 // Grows a box by points placed by a matrix; points that are not finite once placed are skipped.
 class BoxBuilder {
  public:
   explicit BoxBuilder(const Mat4& m) : m_(m) {}
   void add(Vector3 p) {
-    const Vector3 q{m_[0] * p.x + m_[4] * p.y + m_[8] * p.z + m_[12], m_[1] * p.x + m_[5] * p.y + m_[9] * p.z + m_[13],
-                    m_[2] * p.x + m_[6] * p.y + m_[10] * p.z + m_[14]};
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z)) return;
+    const Vector3 q = place(m_, p);
+    if (!finite(q)) return;
     if (!box_) {
       box_ = Bounds{q, q};
       return;
@@ -80,6 +100,27 @@ Fit fit_box(const Bounds& b, float width, float height) {
   fit.radius = std::isnan(square) ? 0.0 : std::min(std::sqrt(square) * 0.5, double{MAX_FIT_EXTENT});
   fit.distance = std::clamp(fit.radius / sin_half, double{MIN_FIT_DISTANCE}, double{MAX_FIT_EXTENT});
   return fit;
+}
+
+// The axis (0 x, 1 y, 2 z) a flat box is thin along; none for any other box.
+std::optional<int> flat_axis(const Bounds& b) {
+  const double side[3] = {double{b.max.x} - b.min.x, double{b.max.y} - b.min.y, double{b.max.z} - b.min.z};
+  const double largest = std::max({side[0], side[1], side[2]});
+  if (!(largest > 0.0)) return std::nullopt;  // a point
+  int thin = 0;
+  for (const int axis : {2, 1}) {  // ties keep the eye level: X, then Z, then Y
+    if (side[axis] < side[thin]) thin = axis;
+  }
+  if (!(side[thin] <= largest * FLAT_RATIO)) return std::nullopt;
+  return thin;
+}
+
+// Whether the look-at of a view has a side vector: it has none when the eye lies on the
+// vertical through the target (as far as float coordinates tell them apart).
+bool well_defined(const OrbitView& view) {
+  const Mat4 m = look_at_view(eye_position(view.camera, view.target), view.target, view.camera.up_sign);
+  const float side = m[0] * m[0] + m[4] * m[4] + m[8] * m[8];
+  return side > 0.5f && side < 2.0f;
 }
 
 }  // namespace
@@ -204,9 +245,10 @@ std::uint32_t fit_zoom(float width, float height, float image_width, float image
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix) {
   BoxBuilder box(model_matrix);
   for (const vantor::model::Mesh& mesh : model.meshes) {
-    if (mesh.faces.empty()) continue;  // never drawn
-    const std::size_t count = mesh.vertices.len();
-    for (std::size_t i = 0; i < count; ++i) box.add(mesh.vertices.vertex(i).position());
+    const std::vector<bool> used = used_vertices(mesh);
+    for (std::size_t i = 0; i < used.size(); ++i) {
+      if (used[i]) box.add(mesh.vertices.vertex(i).position());
+    }
   }
   for (const vantor::model::Hair& hair : model.hairs) {
     for (const Vector3& p : hair.particles) box.add(p);
@@ -216,11 +258,54 @@ std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4
   return box.box();
 }
 
-OrbitView fitted_view(const Bounds& bounds, float width, float height) noexcept {
+Vector3 model_front(const vantor::model::Model& model, const Mat4& model_matrix) {
+  // In double: no product of float coordinates overflows, and many small faces add up.
+  double sum[3] = {0.0, 0.0, 0.0};
+  for (const vantor::model::Mesh& mesh : model.meshes) {
+    const std::size_t count = mesh.vertices.len();
+    for (const vantor::model::Face& face : mesh.faces) {
+      if (face[0] >= count || face[1] >= count || face[2] >= count) continue;
+      Vector3 p[3];
+      for (int k = 0; k < 3; ++k) p[k] = place(model_matrix, mesh.vertices.vertex(face[k]).position());
+      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;
+      const double e1[3] = {double{p[1].x} - p[0].x, double{p[1].y} - p[0].y, double{p[1].z} - p[0].z};
+      const double e2[3] = {double{p[2].x} - p[0].x, double{p[2].y} - p[0].y, double{p[2].z} - p[0].z};
+      // Clockwise on the screen is the front: the side opposite the right-handed normal.
+      sum[0] -= e1[1] * e2[2] - e1[2] * e2[1];
+      sum[1] -= e1[2] * e2[0] - e1[0] * e2[2];
+      sum[2] -= e1[0] * e2[1] - e1[1] * e2[0];
+    }
+  }
+  return {static_cast<float>(sum[0]), static_cast<float>(sum[1]), static_cast<float>(sum[2])};
+}
+
+OrbitView fitted_view(const Bounds& bounds, float width, float height, Vector3 front) noexcept {
   const Fit fit = fit_box(bounds, width, height);
   OrbitView view;
   view.camera.distance = static_cast<float>(fit.distance);
   view.target = {static_cast<float>(fit.centre[0]), static_cast<float>(fit.centre[1]), static_cast<float>(fit.centre[2])};
+  const std::optional<int> axis = flat_axis(bounds);
+  if (!axis) return view;
+  const float along[3] = {front.x, front.y, front.z};
+  const bool positive = !(along[*axis] < 0.0f);
+  OrbitView flat = view;
+  if (*axis == 0) {
+    flat.camera.azimuth = positive ? HALF_PI : -HALF_PI;
+    flat.camera.polar = HALF_PI;
+    return flat;
+  }
+  if (*axis == 2) {
+    flat.camera.azimuth = positive ? 0.0f : PI;
+    flat.camera.polar = HALF_PI;
+    return flat;
+  }
+  // Above or below: just off the pole, further off when the eye's small sideways step is lost
+  // in the target's coordinates; beyond 45 degrees it is no view from above any more.
+  flat.camera.azimuth = 0.0f;
+  for (float off = POLE_OFFSET; off < 0.8f; off *= 2.0f) {
+    flat.camera.polar = positive ? off : PI - off;
+    if (well_defined(flat)) return flat;
+  }
   return view;
 }
 

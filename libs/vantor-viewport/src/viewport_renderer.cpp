@@ -132,6 +132,9 @@ RenderResult<void> ViewportRenderer::resize(std::array<float, 2> size, float far
   }
   targets_ = std::move(*targets);
   size_ = clamped;
+  // A model shown before the viewport had its real size (a panel a few pixels wide while the
+  // layout settles) was fitted for that size; until the user moves the camera it follows.
+  if (at_home_ && std::holds_alternative<ModelContent>(content_)) set_view(home_view());
   update_camera();
   return {};
 }
@@ -239,6 +242,7 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
 
   const Mat4 model_matrix = up_axis_matrix(model.up_axis);
   content.bounds = model_bounds(model, model_matrix);
+  content.front = model_front(model, model_matrix);
   store_matrix(camera_uniform_.model_matrix, model_matrix);
   camera_mode_ = CameraMode::Perspective;
   content_ = std::move(content);
@@ -246,6 +250,7 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
   // Each model starts from its fitted view: a camera left where the last model needed it shows
   // an ordinary model cut off, or not at all from inside it.
   set_view(home_view());
+  at_home_ = true;
   update_camera();
   return {};
 }
@@ -253,7 +258,7 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
 OrbitView ViewportRenderer::home_view() const noexcept {
   const auto* model = std::get_if<ModelContent>(&content_);
   if (model == nullptr || !model->bounds) return OrbitView{};
-  return fitted_view(*model->bounds, size_[0], size_[1]);
+  return fitted_view(*model->bounds, size_[0], size_[1], model->front);
 }
 
 void ViewportRenderer::set_view(const OrbitView& view) noexcept {

@@ -1,5 +1,7 @@
 // A model shows in its first view: the orbit camera looks at the middle of what the model
-// draws, from far enough away that all of it is in the frame, and reset view returns there.
+// draws, from far enough away that all of it is in the frame, and reset view returns there. A
+// flat model is looked at face on, from the side its faces are drawn from; a model shown before
+// the viewport has its size is fitted again when it gets it.
 
 #include <algorithm>
 #include <array>
@@ -183,6 +185,100 @@ TEST_F(ViewFitTest, ResetViewReturnsToTheFittedView) {
   expect_fitted(renderer().render(), "next model");
 }
 
+// A direction as seen from the target: where the eye of a view stands.
+Vector3 eye_direction(const OrbitView& view) {
+  const Vector3 eye = eye_position(view.camera, view.target);
+  const Vector3 d{eye.x - view.target.x, eye.y - view.target.y, eye.z - view.target.z};
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  return {d.x / length, d.y / length, d.z / length};
+}
+float dot(Vector3 a, Vector3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+struct CardCase {
+  const char* name;
+  Axis up;
+  Vector3 u, v;  // the card faces u x v before the up-axis matrix
+  Vector3 eye;   // the side the eye must be on
+};
+
+// One-sided cards 40 x 30 units off the origin, one facing each way; drawn from the default
+// angles each is seen edge-on or from behind (culled), and draws nothing.
+const CardCase CARD_CASES[] = {
+    {"facing +X", Axis::Y, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    {"facing -X", Axis::Y, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
+    {"facing +Y", Axis::Y, {1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+    {"facing -Y", Axis::Y, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+    {"facing +Z", Axis::Y, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {"facing -Z", Axis::Y, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
+    // A ground decal of a Z-up model faces +Y once stood upright.
+    {"Z up, facing +Z", Axis::Z, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}},
+};
+
+TEST_F(ViewFitTest, AOneSidedCardShowsFaceOnInItsFirstView) {
+  const std::array<float, 2> viewports[] = {{256, 256}, {400, 200}};
+  for (const auto& [width, height] : viewports) {
+    resize(width, height);
+    for (const CardCase& c : CARD_CASES) {
+      const std::string what = std::string("card ") + c.name + " in " + std::to_string(int(width)) + " x " +
+                               std::to_string(int(height));
+      model::Model card = mesh_model(testing::card_mesh({30, 20, -10}, c.u, c.v, 20, 15), c.up);
+      ASSERT_TRUE(renderer().set_model(c.name, std::move(card), {})) << what;
+      const OrbitView first{renderer().camera(), renderer().target()};
+      EXPECT_GT(dot(eye_direction(first), c.eye), 0.999f) << what;
+      EXPECT_EQ(first.camera.up_sign, 1.0f) << what;
+      const ViewportFrame frame = renderer().render();
+      save_frame(frame, what);
+      const Coverage drawn = coverage(frame);
+      EXPECT_EQ(drawn.on_border, 0u) << what << ": the card is cut off at the frame's edge";
+      EXPECT_GE(static_cast<double>(drawn.lit), 0.1 * width * height) << what << ": " << drawn.lit << " lit pixels";
+
+      // Reset view comes back to the same view.
+      constexpr Modifiers ALT{false, false, true};
+      send({ViewportMessage::Drag{MouseButton::Left, 60, 35, ALT}});
+      send({ViewportMessage::ResetView{}});
+      EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), first) << what;
+      EXPECT_EQ(renderer().render().pixels, frame.pixels) << what;
+    }
+  }
+}
+
+TEST_F(ViewFitTest, AResizeFitsAgainUntilTheCameraIsMoved) {
+  const model::Model prop = MODEL_CASES[0].make();
+  const std::optional<Bounds> box = model_bounds(prop, MAT4_IDENTITY);
+  ASSERT_TRUE(box);
+  // Shown while the panel is one pixel wide, the model is fitted for that width...
+  resize(1, 600);
+  ASSERT_TRUE(renderer().set_model("prop", prop, {}));
+  EXPECT_EQ(renderer().camera(), fitted_view(*box, 1, 600).camera);
+  // ...and follows when the panel gets its real size.
+  resize(800, 600);
+  EXPECT_EQ(renderer().camera(), fitted_view(*box, 800, 600).camera);
+  EXPECT_EQ(renderer().target(), fitted_view(*box, 800, 600).target);
+  expect_fitted(renderer().render(), "after widening");
+
+  // Once the user moves the camera, a resize keeps the user's view.
+  constexpr Modifiers ALT{false, false, true};
+  const ViewportMessage moves[] = {
+      {ViewportMessage::Drag{MouseButton::Left, 40, -25, ALT}},   // orbit
+      {ViewportMessage::Drag{MouseButton::Middle, 30, 10, ALT}},  // pan
+      {ViewportMessage::Drag{MouseButton::Right, 20, 0, ALT}},    // dolly
+      {ViewportMessage::Zoom{3.0f}},
+  };
+  for (const ViewportMessage& move : moves) {
+    ASSERT_TRUE(renderer().set_model("prop", prop, {}));
+    send(move);
+    const OrbitView moved{renderer().camera(), renderer().target()};
+    resize(300, 700);
+    EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), moved) << "move " << move.payload.index();
+    resize(800, 600);
+    EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), moved) << "move " << move.payload.index();
+  }
+  // Reset view stands the camera at the fitted view again, which then follows the size.
+  send({ViewportMessage::ResetView{}});
+  resize(300, 700);
+  EXPECT_EQ(renderer().camera(), fitted_view(*box, 300, 700).camera);
+}
+
 bool all_finite(const float* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     if (!std::isfinite(values[i])) return false;
@@ -228,6 +324,10 @@ const UntrustedCase UNTRUSTED_CASES[] = {
        model.skeleton.bones[1].world_position = {0, 40, INF_F};
        return model;
      }, Vector3{0, 20, 0}},
+    // Seen from above, the eye's sideways step off the pole must survive the target's coordinates.
+    {"a small decal far out", [] {
+       return mesh_model(testing::card_mesh({1e6f, 0, 1e6f}, {1, 0, 0}, {0, 0, -1}, 0.5f, 0.5f));
+     }, Vector3{1e6f, 0, 1e6f}},
     {"nothing finite", [] { return mesh_model(testing::box_mesh({INF_F, INF_F, INF_F}, {NAN_F, NAN_F, NAN_F})); },
      Vector3{0, 0, 0}},
 };
@@ -276,11 +376,51 @@ TEST(FittedView, TheSphereThroughTheCornersFillsTheSmallerFieldOfView) {
   EXPECT_GT(fitted_reach(cube, 256, 256), static_cast<float>(radius / std::sin(std::atan(TAN_HALF)) + radius));
 }
 
+TEST(FittedView, AFlatBoxIsSeenFromItsThinAxisOnTheSideItsFacesShow) {
+  struct FlatCase {
+    const char* what;
+    Bounds box;
+    Vector3 front;
+    std::optional<Vector3> eye;  // none: the default angles
+  };
+  const FlatCase cases[] = {
+      {"thin in Z, facing -Z", {{0, 0, 0}, {100, 80, 0}}, {0, 0, -5}, Vector3{0, 0, -1}},
+      {"thin in Z, both sides alike", {{0, 0, 0}, {100, 80, 0}}, {0, 0, 0}, Vector3{0, 0, 1}},
+      {"thin in X, facing -X", {{0, 0, 0}, {2, 80, 100}}, {-1, 3, 0}, Vector3{-1, 0, 0}},
+      {"thin in Y, facing -Y", {{0, 0, 0}, {100, 5, 80}}, {0, -1, 0}, Vector3{0, -1, 0}},
+      {"thin in Y, facing +Y", {{0, 0, 0}, {100, 5, 80}}, {0, 1, 0}, Vector3{0, 1, 0}},
+      // A rod along X: of the two thin axes, Z keeps the eye level.
+      {"rod", {{-50, 0, 0}, {50, 0, 0}}, {0, 0, 0}, Vector3{0, 0, 1}},
+      // Far out, the eye steps further off the pole than usual to stay apart from the target.
+      {"small, far out", {{1e6f - 0.5f, 0, 1e6f - 0.5f}, {1e6f + 0.5f, 0, 1e6f + 0.5f}}, {0, 1, 0}, Vector3{0, 1, 0}},
+      {"just thicker than flat", {{0, 0, 0}, {100, 6, 80}}, {0, 1, 0}, std::nullopt},
+      {"a point", {{3, 3, 3}, {3, 3, 3}}, {0, 1, 0}, std::nullopt},
+  };
+  for (const FlatCase& c : cases) {
+    const OrbitView view = fitted_view(c.box, 256, 256, c.front);
+    EXPECT_EQ(view.camera.up_sign, 1.0f) << c.what;
+    if (c.eye) {
+      // Within 6 degrees of the axis: the eye of the far-out box stands where float steps allow.
+      EXPECT_GT(dot(eye_direction(view), *c.eye), 0.995f) << c.what;
+    } else {
+      EXPECT_EQ(view.camera.azimuth, Camera{}.azimuth) << c.what;
+      EXPECT_EQ(view.camera.polar, Camera{}.polar) << c.what;
+    }
+    const Mat4 look = look_at_view(eye_position(view.camera, view.target), view.target, view.camera.up_sign);
+    EXPECT_TRUE(all_finite(mat4_inverse(look).data(), 16)) << c.what;
+  }
+}
+
 TEST(ModelBounds, VerticesAfterTheModelMatrixElseBones) {
   model::Model model = mesh_model(testing::box_mesh({-1, -2, 0}, {1, 2, 10}), Axis::Z);
   model.skeleton.bones.resize(1);
   model.skeleton.bones[0].world_position = {100, 100, 100};
   // Z up: (x, y, z) is drawn at (x, z, -y).
+  EXPECT_EQ(model_bounds(model, up_axis_matrix(Axis::Z)), (Bounds{{-1, 0, -2}, {1, 10, 2}}));
+
+  // A vertex that no face uses is never drawn and does not widen the box.
+  model::Mesh& mesh = model.meshes[0];
+  mesh.vertices.create_vertex().set_position({500, -500, 500});
   EXPECT_EQ(model_bounds(model, up_axis_matrix(Axis::Z)), (Bounds{{-1, 0, -2}, {1, 10, 2}}));
 
   // A mesh without faces draws nothing: the bones are what is left.

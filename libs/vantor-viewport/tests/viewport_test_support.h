@@ -131,6 +131,26 @@ inline model::Mesh box_mesh(model::Vector3 lo, model::Vector3 hi) {
   return mesh;
 }
 
+// A one-sided card: the rectangle centre +- half_u * u +- half_v * v (u x v is the way it faces),
+// two faces clockwise seen from that side, so the mesh pipelines draw it from there alone.
+inline model::Mesh card_mesh(model::Vector3 centre, model::Vector3 u, model::Vector3 v, float half_u, float half_v) {
+  model::Mesh mesh;
+  mesh.vertices = model::VertexBuffer::with_capacity(4, 1, 0, 0);
+  const model::Vector3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  const float signs[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};  // counter-clockwise seen from the front
+  for (const auto& sg : signs) {
+    const float a = sg[0] * half_u;
+    const float b = sg[1] * half_v;
+    model::VertexMut vertex = mesh.vertices.create_vertex();
+    vertex.set_position({centre.x + a * u.x + b * v.x, centre.y + a * u.y + b * v.y, centre.z + a * u.z + b * v.z});
+    vertex.set_normal(n);
+    vertex.set_uv(0, {(sg[0] + 1) * 0.5f, (sg[1] + 1) * 0.5f});
+  }
+  mesh.faces.push_back({0, 2, 1});
+  mesh.faces.push_back({0, 3, 2});
+  return mesh;
+}
+
 // A UV sphere of `radius` around `centre`, `rows` x `columns` quads with outward normals,
 // clockwise seen from outside like cube_mesh.
 inline model::Mesh sphere_mesh(float radius, model::Vector3 centre = {}, std::uint32_t rows = 24,

@@ -82,16 +82,38 @@ inline constexpr float MIN_FIT_DISTANCE = 1.0f;
 // coordinates still gives finite view matrices.
 inline constexpr float MAX_FIT_EXTENT = 1e18f;
 
-// The box around what a model draws, placed by `model_matrix`: the vertices of its meshes that
-// have faces and its hair particles, or its bones' world positions when it has neither. Points
-// with a coordinate that is not finite are left out; none when no point is left.
+// The box around what a model draws, placed by `model_matrix`: the vertices that the faces of
+// its meshes use and its hair particles, or its bones' world positions when it has neither (a
+// vertex no face uses is never drawn). Points with a coordinate that is not finite are left
+// out; none when no point is left.
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix);
 
-// The view that shows all of `bounds` in a W x H viewport: the default angles, the target at
-// the box's centre and the eye far enough for the sphere through the box's corners (radius half
-// the diagonal) to fit the smaller half field of view: radius / sin(half angle), at least
-// MIN_FIT_DISTANCE. Always finite.
-OrbitView fitted_view(const Bounds& bounds, float width, float height) noexcept;
+// Which way the faces of a model's meshes show, placed by `model_matrix`: the sum over the faces
+// of twice their area times the unit vector pointing to the side a face is drawn from. The mesh
+// pipelines draw a face from the side where its corners run clockwise and cull it from the
+// other, so each face adds -(b - a) x (c - a). Hair ribbons are drawn from both sides and add
+// nothing; faces with a corner out of range or not finite are left out. Each component keeps
+// its sign (it may be infinite for huge coordinates); a closed mesh sums to about zero.
+Vector3 model_front(const vantor::model::Model& model, const Mat4& model_matrix);
+
+// A box is flat when its thinnest side is at most this share of its largest. Seen edge-on from
+// the default angles such a model is a strip of at most a twentieth of its size on the screen,
+// which reads as a line; a box any thicker shows its sides from there.
+inline constexpr double FLAT_RATIO = 0.05;
+// How far off the pole the eye of a view from above or below stays at the least, radians: on
+// the pole itself the look-at's up vector (0, 1, 0) is parallel to the view direction.
+inline constexpr float POLE_OFFSET = 1e-3f;
+
+// The view that shows all of `bounds` in a W x H viewport: the target at the box's centre and
+// the eye far enough for the sphere through the box's corners (radius half the diagonal) to fit
+// the smaller half field of view: radius / sin(half angle), at least MIN_FIT_DISTANCE.
+// The angles are the default ones (eye on +X, 9 degrees up), except for a flat box (FLAT_RATIO):
+// the eye then lies on its thinnest axis, on the side `front` points to along that axis (the
+// positive side when it is zero), so that a one-sided card is seen face on. Of equally thin
+// axes X comes before Z and Z before Y. On the Y axis the eye stays POLE_OFFSET off the pole, or
+// as far off as it takes for the look-at to stay well defined at the box's coordinates (with
+// azimuth 0: +X to the right). The up sign is always +1. Always finite.
+OrbitView fitted_view(const Bounds& bounds, float width, float height, Vector3 front = {}) noexcept;
 // How far the far plane must reach for the fitted view to see the whole box: the fitted
 // distance plus the sphere's radius, with a small margin. Always finite.
 float fitted_reach(const Bounds& bounds, float width, float height) noexcept;

@@ -53,6 +53,7 @@ struct ModelContent {
   std::optional<RenderSkeleton> skeleton;
   bool srgb = false;
   std::optional<Bounds> bounds;  // what the model draws, placed by the model matrix; none when empty
+  Vector3 front;                 // which way its faces show, placed likewise (model_front)
 };
 using RenderContent = std::variant<NoContent, ImageContent, ImagesContent, ModelContent>;
 
@@ -68,7 +69,9 @@ class ViewportRenderer {
   ViewportRenderer& operator=(ViewportRenderer&&) noexcept = default;
 
   // Rebuilds the targets at `size` (each side clamped to 1 ..= the device maximum; NaN is 1)
-  // and stores `far_clip`, then updates the camera. On failure the old targets stay.
+  // and stores `far_clip`, then updates the camera. While a shown model's camera still stands
+  // at its home view, the camera is fitted again for the new size. On failure the old targets
+  // stay.
   RenderResult<void> resize(std::array<float, 2> size, float far_clip);
   // Shows nothing; the camera, model matrix, zoom and toggles keep their values.
   void clear();
@@ -91,6 +94,9 @@ class ViewportRenderer {
   // The view that showing a model starts from and reset view returns to: fitted to the shown
   // model at the current size, else the orbit camera's defaults looking at the origin.
   OrbitView home_view() const noexcept;
+  // Whether the orbit camera stands at the home view: set when a model is shown and by reset
+  // view, cleared when the user moves the camera (orbit, pan, dolly, zoom).
+  bool at_home() const noexcept { return at_home_; }
 
   // Read access for the preview panel and the controller.
   const RenderContent& content() const noexcept { return content_; }
@@ -155,6 +161,7 @@ class ViewportRenderer {
   std::optional<std::string> label_;
   float far_clip_ = 10000.0f;
   std::uint32_t image_zoom_ = 100;
+  bool at_home_ = false;
   bool wireframe_ = false;
   bool show_bones_ = true;
   bool show_grid_ = true;
