@@ -282,7 +282,7 @@ TEST(TalvexDesktop, OnePickerAtATime) {
   EXPECT_TRUE(eventually(
       [&] {
         const std::optional<pid_t> held = zenity.held_process();
-        return held && *held != *first && vantor::testing::FakeProgram::held_process_runs(*held);
+        return held && *held != *first;
       },
       STEP_TIMEOUT))
       << "the second picker is not held open";

@@ -52,7 +52,7 @@ class FakeProgram {
   }
   // Ends a held fake that is still there (the program under test did not end it).
   ~FakeProgram() {
-    if (auto pid = held_process(); pid && held_process_runs(*pid)) ::kill(*pid, SIGKILL);
+    if (auto pid = held_process()) ::kill(*pid, SIGKILL);
   }
   FakeProgram(const FakeProgram&) = delete;
   FakeProgram& operator=(const FakeProgram&) = delete;
@@ -60,14 +60,16 @@ class FakeProgram {
   // From now on the fake, once it has recorded its arguments, prints nothing and stays until it
   // is ended.
   void hold() { std::ofstream(hold_) << "hold"; }
-  // The process id of the held fake; waits up to `wait` for it to start.
+  // The process id of the held fake once it is its sleep (the script tells its id just before
+  // it becomes the sleep); waits up to `wait` for that.
   std::optional<pid_t> held_process(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const {
     auto until = std::chrono::steady_clock::now() + wait;
-    while (!std::filesystem::exists(pid_) && std::chrono::steady_clock::now() < until)
+    for (;;) {
+      pid_t pid = 0;
+      if ((std::ifstream(pid_) >> pid) && pid > 0 && held_process_runs(pid)) return pid;
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    pid_t pid = 0;
-    if (!(std::ifstream(pid_) >> pid) || pid <= 0) return std::nullopt;
-    return pid;
+    }
   }
   // Whether the held fake `pid` still runs (a process of that id that is its sleep).
   static bool held_process_runs(pid_t pid) {
