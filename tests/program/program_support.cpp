@@ -111,6 +111,28 @@ ui::Rectangle Expected::footer_button(std::size_t i) const {
   return root().child(0).child(3).child(0).child(i).bounds();
 }
 
+ui::Rectangle Expected::settings_toggle() const {
+  return root().child(0).child(0).child(0).child(0).child(2).child(0).child(2).bounds();
+}
+
+namespace {
+
+// The settings panel: tabs, then the page's scrollable column.
+ui::Layout settings_page(const ui::Layout& root) { return root.child(0).child(1).child(1).child(0).child(0); }
+
+}  // namespace
+
+ui::Rectangle Expected::settings_page_top() const { return settings_page(root()).child(0).bounds(); }
+
+std::optional<ui::Rectangle> Expected::browse_button() const {
+  // The folder row holds the folder text (475 wide), "Browse" and "Open".
+  ui::Layout page = settings_page(root());
+  for (std::size_t i = 0; i < page.child_count(); ++i)
+    if (page.child(i).child_count() == 3 && page.child(i).child(0).bounds().width == 475)
+      return page.child(i).child(1).bounds();
+  return std::nullopt;
+}
+
 app::AppState described(std::shared_ptr<app::AssetManager> manager) {
   app::AppState s = duskreaver::describe_application();
   s.first_row = 0;

@@ -52,6 +52,12 @@ struct Expected {
   ui::Rectangle row(std::size_t r) const;
   // Button `i` of the footer.
   ui::Rectangle footer_button(std::size_t i) const;
+  // The header's toggle of the settings panel.
+  ui::Rectangle settings_toggle() const;
+  // With the settings panel open: the first row of its page (the tabs' first page), and the
+  // "Browse" button of its export folder row (nothing when the page has no such row).
+  ui::Rectangle settings_page_top() const;
+  std::optional<ui::Rectangle> browse_button() const;
 };
 
 // Starts the program (this build's talvex) on `display` with `home` as its HOME, the XDG

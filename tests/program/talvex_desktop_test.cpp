@@ -6,7 +6,9 @@
 //   dragged out of the window and released there ends its drag (moving the pointer back in
 //   changes no column width);
 // - a window manager (openbox): the main and the pop-out window carry their minimum size in
-//   WM_NORMAL_HINTS, and a resize request below it leaves them at it.
+//   WM_NORMAL_HINTS, and a resize request below it leaves them at it;
+// - a file picker is a process beside the window, not modal to it: while one is open, "Load
+//   File" and the settings' "Browse" open no other; once it has gone, "Load File" opens one.
 //
 // What the window shows is checked against the same view drawn headless from the same state; a
 // screenshot of every step stays in the test's output folder.
@@ -15,6 +17,9 @@
 
 #include <fmt/format.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -95,6 +100,7 @@ class Desktop {
   XClient& x() { return *x_; }
   const std::optional<XWindow>& main() const { return main_; }
   ChildProcess& program() { return *program_; }
+  vantor::testing::FakeProgram& zenity() { return *zenity_; }
 
   // The screen point of a point of the main window.
   std::pair<int, int> at(ui::Point p) const {
@@ -231,6 +237,57 @@ TEST(TalvexDesktop, ADragReleasedOutsideTheWindowEndsThere) {
   EXPECT_TRUE(eventually([&] { return d.matches(*by_40, strip) || d.matches(*by_80, strip); }, STEP_TIMEOUT))
       << "the column follows the pointer after the release";
   d.shot("02-after-the-drag");
+  vantor::testing::send_close_request(d.display(), d.main()->id);
+  EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
+}
+
+TEST(TalvexDesktop, OnePickerAtATime) {
+  Desktop d;
+  ASSERT_FALSE(d.display().empty()) << "no Xvfb";
+  ASSERT_TRUE(d.main()) << "no main window";
+  vantor::testing::FakeProgram& zenity = d.zenity();
+  zenity.hold();
+  Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
+  Expected settings_open(described(std::make_shared<duskreaver::GameAssetManager>()),
+                         [](app::App& a) { a.main_window.settings_open = true; });
+  const std::optional<ui::Rectangle> browse = settings_open.browse_button();
+  ASSERT_TRUE(browse) << "no folder row in the settings panel";
+
+  ASSERT_TRUE(d.click(idle.footer_button(0)));
+  const std::optional<pid_t> first = zenity.held_process(STEP_TIMEOUT);
+  ASSERT_TRUE(first) << "the file picker never opened";
+  // With it open: "Load File" again, then the settings panel's "Browse".
+  ASSERT_TRUE(d.click(idle.footer_button(0)));
+  ASSERT_TRUE(d.click(idle.settings_toggle()));
+  ASSERT_TRUE(d.park());
+  ASSERT_TRUE(eventually([&] { return d.matches(settings_open, settings_open.settings_page_top()); }, STEP_TIMEOUT))
+      << "the settings panel";
+  ASSERT_TRUE(d.click(*browse));
+  d.shot("01-second-presses");
+  // The program has handled both presses once it has closed the panel again.
+  ASSERT_TRUE(d.click(idle.settings_toggle()));
+  ASSERT_TRUE(d.park());
+  ASSERT_TRUE(eventually([&] { return d.matches(idle, idle.body()); }, STEP_TIMEOUT)) << "the table again";
+  EXPECT_EQ(zenity.runs(), 1);
+  const auto arguments = zenity.arguments();
+  EXPECT_EQ(std::find(arguments.begin(), arguments.end(), "--directory"), arguments.end());
+
+  // The picker goes without a choice; a press handled after that opens the next one (presses
+  // that arrive before the program has seen it go open nothing).
+  ASSERT_EQ(::kill(*first, SIGTERM), 0);
+  EXPECT_TRUE(vantor::testing::eventually_while_running(d.program(), [&] {
+    if (zenity.runs() < 2) (void)d.click(idle.footer_button(0));
+    return zenity.runs() >= 2;
+  })) << "no picker after the first one went";
+  EXPECT_TRUE(eventually(
+      [&] {
+        const std::optional<pid_t> held = zenity.held_process();
+        return held && *held != *first;
+      },
+      STEP_TIMEOUT))
+      << "the second picker is not held open";
+  EXPECT_EQ(zenity.runs(), 2);
+
   vantor::testing::send_close_request(d.display(), d.main()->id);
   EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
 }

@@ -198,18 +198,11 @@ TEST(TalvexUnderXvfb, SplashLoadSearchExportAndClose) {
   // Settings, "Browse": the picker starts in the folder of the settings file and its answer
   // becomes the export folder, saved at once.
   Expected settings_open(described(loaded_manager), [](app::App& a) { a.main_window.settings_open = true; });
-  ui::Layout toggles = loaded.root().child(0).child(0).child(0).child(0).child(2).child(0);
-  auto [settings_x, settings_y] = screen_at(toggles.child(2).bounds());
+  auto [settings_x, settings_y] = screen_at(loaded.settings_toggle());
   ASSERT_TRUE(click(display, settings_x, settings_y));
-  // The settings panel: tabs, then the page's scrollable column; its folder row holds the folder
-  // text, "Browse" and "Open".
-  ui::Layout page = settings_open.root().child(0).child(1).child(1).child(0).child(0);
-  ASSERT_TRUE(wait([&] { return matches(settings_open, page.child(0).bounds()); })) << "the settings panel";
+  ASSERT_TRUE(wait([&] { return matches(settings_open, settings_open.settings_page_top()); })) << "the settings panel";
   shot("05-settings.png");
-  std::optional<ui::Rectangle> browse;
-  for (std::size_t i = 0; i < page.child_count(); ++i)
-    if (page.child(i).child_count() == 3 && page.child(i).child(0).bounds().width == 475)
-      browse = page.child(i).child(1).bounds();
+  std::optional<ui::Rectangle> browse = settings_open.browse_button();
   ASSERT_TRUE(browse) << "no folder row in the settings panel";
   zenity.answer(exports.string() + "\n");
   auto [browse_x, browse_y] = screen_at(*browse);

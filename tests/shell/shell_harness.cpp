@@ -32,12 +32,12 @@ const bool CONFIG_HOME_SET = [] {
   return true;
 }();
 
-constexpr std::array<const char*, 28> MESSAGE_NAMES = {
+constexpr std::array<const char*, 29> MESSAGE_NAMES = {
     "Noop", "Event", "WindowOpened", "ControllerReady", "Splash", "MainWindow", "Preview", "PreviewWindow",
     "LoadFinished", "Progress", "PreviewResult", "OpenPreviewWindow", "PreviewWindowClosed", "TogglePreview",
     "PreviewSelected", "PreviewAsset", "ExportAsset", "ExportSelected", "ExportAll", "Cancel",
     "ExportDirectorySelected", "CopyCell", "FilesSelected", "LoadDroppedFiles", "LoadLastFiles", "LoadGame",
-    "SortColumns", "ReloadIfPending"};
+    "SortColumns", "ReloadIfPending", "PickerCancelled"};
 constexpr std::array<const char*, 10> MAIN_NAMES = {"Component", "Event", "SplashFinished", "Header", "Search",
                                                     "Toolbar", "Settings", "LoadFilesDialog", "ExportDirectoryDialog",
                                                     "MessageDialog"};

@@ -362,11 +362,61 @@ TEST_F(Dialogs, CancelledFilePickerChangesNothing) {
   h.app.state.reload_files = std::vector<fs::path>{"/games/a.csv"};
   h.run(main_msg({MainWindowMessage::LoadFilesDialog{}}));
   run_dialogs(h.take_actions());
-  EXPECT_FALSE(zenity.arguments(20s).empty());
-  EXPECT_TRUE(h.controller_idle(300ms));
+  EXPECT_EQ(h.run_next_from_controller(), Names{"PickerCancelled"});
   EXPECT_FALSE(h.app.state.loading);
   EXPECT_EQ(h.app.state.reload_files, std::vector<fs::path>{"/games/a.csv"});
   EXPECT_TRUE(manager->load_calls().empty());
+}
+
+// While a picker has not answered, "Load File" and "Browse" open no second one (the message box
+// is no picker); its answer, whatever it is, lets the next press open one again.
+TEST_F(Dialogs, OnePickerAtATimeUntilItAnswers) {
+  const MainWindowMessage load_file{MainWindowMessage::LoadFilesDialog{}};
+  const MainWindowMessage browse{MainWindowMessage::ExportDirectoryDialog{}};
+  struct Case {
+    const char* name;
+    MainWindowMessage opener;
+    std::string answer;
+    int status;
+    bool no_program;  // the picker cannot be shown
+    Names answered;
+  };
+  const std::vector<Case> cases = {
+      {"file chosen", load_file, "/games/a.csv\n", 0, false, {"FilesSelected"}},
+      {"file picker cancelled", load_file, "", 1, false, {"PickerCancelled"}},
+      {"file picker not shown", load_file, "", 0, true, {"PickerCancelled"}},
+      {"folder chosen", browse, (dir / "chosen").string() + "\n", 0, false,
+       {"ExportDirectorySelected", "MainWindow.Settings.Save", "Preview.SettingsChanged"}},
+      {"folder picker cancelled", browse, "", 1, false, {"PickerCancelled"}},
+      {"folder picker not shown", browse, "", 0, true, {"PickerCancelled"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vantor::testing::EnvGuard case_env;
+    if (c.no_program) case_env.set("PATH", (dir / "no-programs").native());
+    zenity.answer(c.answer, c.status);
+    Harness h(testing::scripted_rows(2));
+    h.run(main_msg(c.opener));
+    auto opened = h.take_actions();
+    ASSERT_EQ(opened.size(), 1u);
+    run_dialogs(std::move(opened));
+    // Before its answer is handled: no second picker of either kind; a message box still opens.
+    h.run(main_msg({MainWindowMessage::Toolbar{ToolbarAction::LoadFile}}));
+    h.run(main_msg(load_file));
+    h.run(settings_msg({SettingsMessage::BrowseExportDirectory{}}));
+    h.run(main_msg(browse));
+    EXPECT_EQ(h.take_action_names(), Names{});
+    h.run(main_msg({MainWindowMessage::MessageDialog{"still shown"}}));
+    EXPECT_EQ(h.take_action_names(), Names{"RunWithHandle"});
+    // The answer; a chosen file's load ends first ("Load File" waits for it).
+    EXPECT_EQ(h.run_next_from_controller(), c.answered);
+    if (h.app.state.loading) {
+      EXPECT_EQ(h.run_next_from_controller().front(), "LoadFinished");
+    }
+    h.take_actions();  // (what the load's end does to the table)
+    h.run(main_msg(c.opener));
+    EXPECT_EQ(h.take_action_names(), Names{"RunWithHandle"});
+  }
 }
 
 TEST_F(Dialogs, ChosenExportFolderArrivesWholeAndIsStored) {

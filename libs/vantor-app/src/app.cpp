@@ -259,12 +259,14 @@ ui::Task<Message> update(App& app, Message message) {
           }
           return {};
         } else if constexpr (std::is_same_v<T, Message::ExportDirectorySelected>) {
+          state.picker_open = false;
           Settings changed = settings_clone(state.settings);
           changed.output_directory = utf8_lossy(m.path.native());
           return settings_save_message(std::move(changed));
         } else if constexpr (std::is_same_v<T, Message::CopyCell>) {
           return copy_cell(state, m.row, m.column);
         } else if constexpr (std::is_same_v<T, Message::FilesSelected>) {
+          state.picker_open = false;
           start_load_files(state, std::move(m.paths));
           return {};
         } else if constexpr (std::is_same_v<T, Message::LoadDroppedFiles>) {
@@ -279,9 +281,12 @@ ui::Task<Message> update(App& app, Message message) {
         } else if constexpr (std::is_same_v<T, Message::SortColumns>) {
           sort_columns(state, m.request);
           return {};
-        } else {
-          static_assert(std::is_same_v<T, Message::ReloadIfPending>);
+        } else if constexpr (std::is_same_v<T, Message::ReloadIfPending>) {
           if (state.reload_pending && !state.busy() && !app.main_window.settings_open) start_reload(state);
+          return {};
+        } else {
+          static_assert(std::is_same_v<T, Message::PickerCancelled>);
+          state.picker_open = false;
           return {};
         }
       },

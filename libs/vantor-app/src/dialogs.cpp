@@ -11,21 +11,30 @@ namespace vantor::app {
 
 namespace {
 
-// Runs `body` on a detached thread of its own; when none can be started, nothing runs.
+// Runs `body` on a detached thread of its own; false when none can be started (nothing runs).
 template <class F>
-void run_detached(F&& body) {
+bool run_detached(F&& body) {
   try {
     std::thread(std::forward<F>(body)).detach();
+    return true;
   } catch (const std::system_error&) {
-    // No dialog can be shown: the request is dropped, as a cancelled one would be.
+    return false;
   }
+}
+
+// What a picker's callback answers: nothing to do while its thread shows the picker; without a
+// thread no picker is shown, which answers as a cancelled one.
+Message picker_started(bool started) {
+  if (started) return Message{Message::Noop{}};
+  return Message{Message::PickerCancelled{}};
 }
 
 }  // namespace
 
 DialogCallback message_dialog(std::string title, std::string text) {
   return [title = std::move(title), text = std::move(text)](const ui::NativeHandle& owner) -> std::optional<Message> {
-    run_detached([request = platform::MessageBoxRequest{title, text, owner}] { platform::show_message_box(request); });
+    // No thread: no message box is shown, and nothing waits for it.
+    (void)run_detached([request = platform::MessageBoxRequest{title, text, owner}] { platform::show_message_box(request); });
     return Message{Message::Noop{}};
   };
 }
@@ -35,11 +44,12 @@ DialogCallback pick_folder_dialog(std::string title, Settings settings, Controll
           controller = std::move(controller)](const ui::NativeHandle& owner) -> std::optional<Message> {
     std::filesystem::path start =
         settings.output_directory ? std::filesystem::path(*settings.output_directory) : default_output_directory();
-    run_detached([request = platform::FolderPickerRequest{title, std::move(start), owner}, controller] {
+    return picker_started(run_detached([request = platform::FolderPickerRequest{title, std::move(start), owner}, controller] {
       if (auto folder = platform::pick_folder(request))
         controller_send(controller, Message{Message::ExportDirectorySelected{std::move(*folder)}});
-    });
-    return Message{Message::Noop{}};
+      else
+        controller_send(controller, Message{Message::PickerCancelled{}});
+    }));
   };
 }
 
@@ -49,14 +59,15 @@ DialogCallback pick_files_dialog(std::string title, std::vector<FileFilter> filt
   for (FileFilter& f : filters) offered.push_back({std::move(f.name), std::move(f.extensions)});
   return [title = std::move(title), offered = std::move(offered),
           controller = std::move(controller)](const ui::NativeHandle& owner) -> std::optional<Message> {
-    run_detached([request = platform::FilePickerRequest{title, offered, owner}, controller] {
+    return picker_started(run_detached([request = platform::FilePickerRequest{title, offered, owner}, controller] {
       if (auto file = platform::pick_file(request)) {
         std::vector<std::filesystem::path> paths;
         paths.push_back(std::move(*file));
         controller_send(controller, Message{Message::FilesSelected{std::move(paths)}});
+      } else {
+        controller_send(controller, Message{Message::PickerCancelled{}});
       }
-    });
-    return Message{Message::Noop{}};
+    }));
   };
 }
 

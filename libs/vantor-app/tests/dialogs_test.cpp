@@ -1,7 +1,7 @@
 // Native dialogs and folder opening through fake `zenity` and `xdg-open` programs first on PATH,
 // each recording its argument vector: a dialog answers Noop at once, a picker's choice arrives
-// through the controller (or nothing does), hostile paths stay one argument and run nothing,
-// and only existing folders are ever opened.
+// through the controller (or that it was cancelled or failed), hostile paths stay one argument
+// and run nothing, and only existing folders are ever opened.
 
 #include <gtest/gtest.h>
 
@@ -98,11 +98,11 @@ TEST_P(FolderPicker, ChoiceArrivesThroughTheController) {
             (std::vector<std::string>{"--file-selection", "--title=Talvex | Select an export directory",
                                       "--attach=4194305", "--modal", "--directory",
                                       "--filename=" + start.string() + "/"}));
+  ASSERT_TRUE(message.has_value());
   if (!c.chosen) {
-    EXPECT_FALSE(message.has_value()) << "a cancelled picker sends nothing";
+    EXPECT_TRUE(std::holds_alternative<Message::PickerCancelled>(message->payload));
     return;
   }
-  ASSERT_TRUE(message.has_value());
   const auto* selected = std::get_if<Message::ExportDirectorySelected>(&message->payload);
   ASSERT_NE(selected, nullptr);
   EXPECT_EQ(selected->path.native(), *c.chosen);
@@ -122,7 +122,8 @@ TEST_F(NativeDialogs, FolderPickerWithoutASetFolderStartsInTheDefaultOne) {
   auto [controller, receiver] = controller_channel();
   run(dialog_task(ui::WindowId::unique(), pick_folder_dialog("T", Settings{}, controller)));
   controller = Controller();
-  EXPECT_FALSE(next_message(receiver).has_value());
+  const auto message = next_message(receiver);
+  EXPECT_TRUE(message && std::holds_alternative<Message::PickerCancelled>(message->payload));
   auto args = zenity.arguments();
   std::vector<std::string> expected{"--file-selection", "--title=T", "--attach=4194305", "--modal", "--directory"};
   // The default folder beside the executable is offered when it exists; else the system picks.

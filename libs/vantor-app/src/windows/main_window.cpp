@@ -221,10 +221,14 @@ ui::Task<Message> main_window_update(MainWindow& window, AppState& state, MainWi
         } else if constexpr (std::is_same_v<T, MainWindowMessage::Settings>) {
           return settings(window, state, std::move(m.message));
         } else if constexpr (std::is_same_v<T, MainWindowMessage::LoadFilesDialog>) {
-          if (state.busy()) return {};
+          // A picker beside the window (not modal to it) must not get a second one.
+          if (state.busy() || state.picker_open) return {};
+          state.picker_open = true;
           return dialog_task(window.id, pick_files_dialog(display_name(state) + " | Select game files to load",
                                                           state.file_filters, state.controller));
         } else if constexpr (std::is_same_v<T, MainWindowMessage::ExportDirectoryDialog>) {
+          if (state.picker_open) return {};
+          state.picker_open = true;
           return dialog_task(window.id, pick_folder_dialog(display_name(state) + " | Select an export directory",
                                                            settings_clone(state.settings), state.controller));
         } else {

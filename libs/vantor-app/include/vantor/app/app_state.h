@@ -7,9 +7,9 @@
 //
 // `AppState` is the application description that the program's entry fills in (texts, links,
 // columns, file filters, default settings, the asset manager) plus the core state: the visible
-// row window, the selection, progress, keyboard modifiers, the busy and reload flags and the
-// bookkeeping of the one preview job. Its member initialisers are the values the entry hands
-// over.
+// row window, the selection, progress, keyboard modifiers, the busy, reload and open-picker flags
+// and the bookkeeping of the one preview job. Its member initialisers are the values the entry
+// hands over.
 
 #include <cstdint>
 #include <filesystem>
@@ -176,6 +176,8 @@ struct AppState {
   bool exporting = false;
   bool canceling = false;
   bool reload_pending = false;
+  // A file or folder picker is open; no second one is opened until its answer arrives.
+  bool picker_open = false;
 
   // Loading or exporting.
   bool busy() const noexcept { return loading || exporting; }

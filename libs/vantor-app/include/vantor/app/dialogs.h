@@ -4,11 +4,12 @@
 //
 // Each is a task that runs a callback with the owner window's native handle on the main thread.
 // The callback starts a detached thread that shows the dialog and answers `Message::Noop` at
-// once, so the update loop never waits for a dialog. A picker reports the user's choice from its
-// thread through the controller (`ExportDirectorySelected`, `FilesSelected` with exactly one
-// path); cancelling, a dialog that cannot be shown, or a closed controller sends nothing. The
-// message box answers nothing. Nothing records that a dialog is open: each request gets a
-// thread of its own. When no thread can be started, no dialog is shown.
+// once, so the update loop never waits for a dialog. A picker always answers once, from its
+// thread through the controller: the user's choice (`ExportDirectorySelected`, `FilesSelected`
+// with exactly one path), or `PickerCancelled` when it was cancelled or could not be shown; when
+// no thread can be started, its callback answers `PickerCancelled` itself. A closed controller
+// drops the answer. The message box answers nothing; each one gets a thread of its own, and when
+// no thread can be started, none is shown.
 
 #include <functional>
 #include <optional>

@@ -314,17 +314,19 @@ struct Message {
     SortRequest request;
   };
   struct ReloadIfPending {};
+  // A picker closed without a choice: cancelled, or it could not be shown.
+  struct PickerCancelled {};
 
   using Payload =
       std::variant<Noop, Event, WindowOpened, ControllerReady, Splash, MainWindow, Preview, PreviewWindow,
                    LoadFinished, Progress, PreviewResult, OpenPreviewWindow, PreviewWindowClosed, TogglePreview,
                    PreviewSelected, PreviewAsset, ExportAsset, ExportSelected, ExportAll, Cancel,
                    ExportDirectorySelected, CopyCell, FilesSelected, LoadDroppedFiles, LoadLastFiles, LoadGame,
-                   SortColumns, ReloadIfPending>;
+                   SortColumns, ReloadIfPending, PickerCancelled>;
   Payload payload;
 };
 
-static_assert(std::variant_size_v<Message::Payload> == 28);
+static_assert(std::variant_size_v<Message::Payload> == 29);
 
 // `Message::MainWindow` carrying `message`.
 Message main_window_message(MainWindowMessage message);

@@ -2,6 +2,7 @@
 // Fake helper programs for the tests: a script named like the real one (zenity, xdg-open) in a
 // folder put first on PATH. It writes its argument vector, NUL-separated, to a record file
 // and prints an answer file, then ends with a chosen status; all three are set by the test.
+// Every start also adds a line to a count file.
 // Held (`hold`), it instead stays until something ends it, as a dialog the user leaves open.
 
 #include <signal.h>
@@ -25,13 +26,14 @@ class FakeProgram {
   // Installs the fake `name` in `dir`/bin and puts that folder first on PATH (restored later).
   FakeProgram(const std::filesystem::path& dir, const std::string& name, EnvGuard& env)
       : record_(dir / (name + ".args")), answer_(dir / (name + ".answer")), status_(dir / (name + ".status")),
-        hold_(dir / (name + ".hold")), pid_(dir / (name + ".pid")) {
+        hold_(dir / (name + ".hold")), pid_(dir / (name + ".pid")), runs_(dir / (name + ".runs")) {
     auto bin = dir / "bin";
     std::filesystem::create_directories(bin);
     auto script = bin / name;
     std::ofstream out(script);
     // The fake quotes every expansion: nothing it records or prints is ever run.
     out << "#!/bin/sh\n"
+        << "echo run >> '" << runs_.native() << "'\n"
         << "printf '%s\\0' \"$@\" > '" << record_.native() << ".tmp'\n"
         << "mv '" << record_.native() << ".tmp' '" << record_.native() << "'\n"
         // Held: the script becomes a long sleep under its own process id, which it tells first.
@@ -83,6 +85,13 @@ class FakeProgram {
   }
   // Whether the fake has run.
   bool ran() const { return std::filesystem::exists(record_); }
+  // How many times the fake has been started.
+  int runs() const {
+    std::ifstream in(runs_);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+  }
   // The argument vector of its last run (without argv[0]); waits up to `wait` for the first.
   std::vector<std::string> arguments(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) const {
     auto until = std::chrono::steady_clock::now() + wait;
@@ -103,7 +112,7 @@ class FakeProgram {
  private:
   // Long enough for any test, short enough that a fake nothing ended does not stay for days.
   static constexpr int HELD_SECONDS = 3600;
-  std::filesystem::path record_, answer_, status_, hold_, pid_;
+  std::filesystem::path record_, answer_, status_, hold_, pid_, runs_;
 };
 
 }  // namespace vantor::testing

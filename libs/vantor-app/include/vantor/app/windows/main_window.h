@@ -7,6 +7,9 @@
 // P shows or hides the preview; the up and down arrows move a single selection; Page Up and
 // Page Down scroll the table. Typing searches at once below `LIVE_SEARCH_LIMIT` assets; from
 // there on the "Search" button submits, but an emptied box clears at once.
+//
+// One file or folder picker at a time: while the one it opened has not answered, "Load File"
+// and "Browse" open no other (on Linux a picker is a process beside the window, not modal to it).
 
 #include <cstdint>
 #include <string>
