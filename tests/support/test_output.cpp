@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -83,6 +84,15 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path) {
 std::string read_text(const std::filesystem::path& path) {
   const std::vector<unsigned char> bytes = read_file(path);
   return {bytes.begin(), bytes.end()};
+}
+
+std::string permission_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec) return "missing";
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(status.permissions() & std::filesystem::perms::all));
+  return text;
 }
 
 std::filesystem::path test_data_dir() { return VANTOR_TEST_DATA_DIR; }

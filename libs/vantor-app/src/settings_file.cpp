@@ -111,7 +111,17 @@ Result<void> save_settings_file(const fs::path& path, const Settings& settings) 
   // replaced, through a temporary beside that file.
   const auto target = follow_links(path);
   if (!target) return std::unexpected(target.error());
-  return write_file_replacing(*target, text);
+  // The new file keeps the old one's permission bits (a private file stays private), and a file
+  // its owner may not write is left alone, as a plain write would leave it; checked here from the
+  // bits, since root may write any file.
+  std::optional<fs::perms> permissions;
+  std::error_code ec;  // no file (or none that can be looked at): made new, as a plain write would
+  const fs::file_status status = fs::status(*target, ec);
+  if (status.type() == fs::file_type::regular) {
+    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return fail_io(EACCES, target->string());
+    permissions = status.permissions() & fs::perms::all;
+  }
+  return write_file_replacing(*target, text, ReplaceSync::Sync, permissions);
 }
 
 }  // namespace vantor::app

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include "vantor/app/settings.h"
 #include "vantor/core/buffered_writer.h"
+#include "vantor/testing/environment.h"
 #include "vantor/testing/test_output.h"
 
 namespace vantor::app {
@@ -130,6 +133,60 @@ TEST(SettingsFile, SavingReplacesTheFileWholeAndLeavesNothingElse) {
   EXPECT_EQ(read_text(file), settings_to_json(Settings{}));
   std::vector<fs::path> entries{fs::directory_iterator(dir / "cfg"), fs::directory_iterator()};
   EXPECT_EQ(entries, std::vector<fs::path>{file});
+}
+
+// The file holds the paths of the user's last files: a save keeps its permission bits, and a file
+// its owner may not write is left alone, also when root (who may write any file) saves.
+TEST(SettingsFile, SavingKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
+  const testing::UmaskGuard umask(022);
+  struct Case {
+    const char* name;
+    std::optional<fs::perms> before;  // none: no file before the save
+    bool through_link;                // saved through a symbolic link to the file
+    bool written;
+    const char* after;                // the file's permission bits after the save
+  } const cases[] = {
+      {"private", fs::perms{0600}, false, true, "0600"},
+      {"private through a link", fs::perms{0600}, true, true, "0600"},
+      {"bits the umask takes", fs::perms{0664}, false, true, "0664"},
+      {"read-only", fs::perms{0444}, false, false, "0444"},
+      {"read-only for its owner alone", fs::perms{0400}, false, false, "0400"},
+      {"read-only through a link", fs::perms{0444}, true, false, "0444"},
+      {"new", std::nullopt, false, true, "0644"},
+  };
+  Settings changed;
+  changed.last_files = std::vector<std::string>{"/home/someone/private.archive"};
+  const std::string old_text = settings_to_json(Settings{});
+  for (const Case& c : cases) {
+    const fs::path dir = testing::test_output_dir() / c.name;
+    fs::create_directories(dir);
+    const fs::path file = dir / "talvex.dat";
+    std::vector<fs::path> entries{file};
+    if (c.before) {
+      ASSERT_TRUE(write_file_replacing(file, old_text));
+      fs::permissions(file, *c.before);
+    }
+    fs::path saved = file;
+    if (c.through_link) {
+      saved = dir / "link.dat";
+      fs::create_symlink("talvex.dat", saved);
+      entries.insert(entries.begin(), saved);
+    }
+
+    const auto r = save_settings_file(saved, changed);
+    if (c.written) {
+      EXPECT_TRUE(r) << c.name << ": " << r.error().message();
+    } else if (r) {
+      ADD_FAILURE() << c.name << ": the save reports success";
+    } else {
+      EXPECT_EQ(r.error(), (Error{ErrorKind::Io, 0, EACCES, file.string()})) << c.name;
+    }
+    EXPECT_EQ(read_text(file), c.written ? settings_to_json(changed) : old_text) << c.name;
+    EXPECT_EQ(testing::permission_text(file), c.after) << c.name;
+    std::vector<fs::path> found{fs::directory_iterator(dir), fs::directory_iterator()};
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, entries) << c.name << ": no temporary is left";
+  }
 }
 
 TEST(SettingsFile, SavingWhereNoFolderCanBeMadeFailsAndWritesNothing) {

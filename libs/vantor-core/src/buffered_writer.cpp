@@ -12,6 +12,7 @@
 #include "vantor/core/pending_writes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantor {
@@ -52,8 +53,11 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
 }  // namespace
 
 Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::filesystem::path& target,
-                                                                ReplaceSync sync) {
+                                                                ReplaceSync sync,
+                                                                std::optional<std::filesystem::perms> permissions) {
   if (!target.has_filename()) return fail(ErrorKind::InvalidArgument, 0, target.string());
+  // The umask can only take bits from the creation mode: the temporary never allows more than asked.
+  const auto mode = permissions ? static_cast<::mode_t>(*permissions & std::filesystem::perms::all) : ::mode_t{0644};
   for (int attempt = 0;; ++attempt) {
     std::filesystem::path temporary = temporary_name(target);
     int fd = -1;
@@ -61,12 +65,17 @@ Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::files
       // Made and recorded in one step, so that the end of writes finds it.
       WriteGate gate;
       if (!gate.open()) return fail_io(ECANCELED, target.string());
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) gate.track(temporary);
     }
     if (fd >= 0) {
       BufferedFileWriter writer(fd, target, std::move(temporary));
       writer.sync_ = sync == ReplaceSync::Sync;
+      // Given bits are set exactly, also those the umask took; a failure removes the temporary.
+      if (permissions && ::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        return fail_io(error, target.string());
+      }
       return writer;
     }
     if (errno != EEXIST || attempt == 100) return fail_io(errno, target.string());
@@ -74,8 +83,8 @@ Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::files
 }
 
 Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes,
-                                  ReplaceSync sync) {
-  auto writer = BufferedFileWriter::create_replacing(target, sync);
+                                  ReplaceSync sync, std::optional<std::filesystem::perms> permissions) {
+  auto writer = BufferedFileWriter::create_replacing(target, sync, permissions);
   if (!writer) return std::unexpected(std::move(writer.error()));
   writer->write(bytes);
   return writer->finish();

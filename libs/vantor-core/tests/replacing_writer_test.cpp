@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "vantor/core/buffered_writer.h"
+#include "vantor/testing/environment.h"
 #include "vantor/testing/test_output.h"
 
 namespace vantor {
@@ -68,6 +70,37 @@ TEST(ReplacingWriter, CreatesAMissingTargetFromAWholeBuffer) {
   ASSERT_TRUE(write_file_replacing(dir / "empty.bin", std::string_view{}));
   EXPECT_EQ(fs::file_size(dir / "empty.bin"), 0u);
   EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"empty.bin", "new.bin"}));
+}
+
+// Given permission bits hold from the temporary's creation on (a private file is never readable
+// by others, not even while it is written) and reach the target exactly, also bits the umask takes.
+TEST(ReplacingWriter, GivenPermissionsHoldFromTheTemporaryOn) {
+  const testing::UmaskGuard umask(022);
+  struct Case {
+    const char* name;
+    std::optional<fs::perms> given;
+    const char* expected;
+  } const cases[] = {
+      {"private", fs::perms{0600}, "0600"},
+      {"bits the umask takes", fs::perms{0664}, "0664"},
+      {"none given", std::nullopt, "0644"},
+  };
+  for (const Case& c : cases) {
+    const auto dir = testing::test_output_dir() / c.name;
+    fs::create_directories(dir);
+    const auto target = dir / "settings.dat";
+    put(target, "old");
+    auto w = BufferedFileWriter::create_replacing(target, ReplaceSync::Sync, c.given);
+    ASSERT_TRUE(w) << c.name << ": " << w.error().message();
+    const auto names = folder_names(dir);
+    ASSERT_EQ(names.size(), 2u) << c.name;
+    const fs::path temporary = dir / (names[0] == "settings.dat" ? names[1] : names[0]);
+    EXPECT_EQ(testing::permission_text(temporary), c.expected) << c.name << ": the temporary";
+    w->write("new");
+    ASSERT_TRUE(w->finish()) << c.name;
+    EXPECT_EQ(read_text(target), "new") << c.name;
+    EXPECT_EQ(testing::permission_text(target), c.expected) << c.name;
+  }
 }
 
 // A write that fails half way (here the file-size limit of the process, which fails the write

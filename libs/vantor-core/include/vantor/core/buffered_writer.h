@@ -11,7 +11,8 @@
 // that file over the target in one step. A failure at any point, or a writer dropped without
 // `finish`, removes the temporary and leaves whatever the target held before. The rename
 // replaces a symbolic link at the target rather than the file it points to; the new file gets
-// the same permissions a plain writer gives (0644 less the umask). The sync before the rename
+// the same permissions a plain writer gives (0644 less the umask), or exactly the permission bits
+// the caller gives, which the temporary has from its creation on. The sync before the rename
 // (which keeps the new contents across a power loss) can be left out for files that can be
 // made again, such as exports: the rename alone still never shows a reader half a file.
 //
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -44,10 +46,12 @@ class BufferedFileWriter {
   // Creates (or truncates) `path` for writing; the error names the path.
   static Result<BufferedFileWriter> create(const std::filesystem::path& path);
   // Starts replacing `target` (created if missing): writes go to a temporary file in the same
-  // folder, which `finish` renames over `target` (after a sync unless `sync` is None). Errors
-  // name `target`.
+  // folder, which `finish` renames over `target` (after a sync unless `sync` is None). With
+  // `permissions` the new file has exactly those bits (of perms::all), whatever the umask; it is
+  // never readable by more than they allow. Errors name `target`.
   static Result<BufferedFileWriter> create_replacing(const std::filesystem::path& target,
-                                                     ReplaceSync sync = ReplaceSync::Sync);
+                                                     ReplaceSync sync = ReplaceSync::Sync,
+                                                     std::optional<std::filesystem::perms> permissions = std::nullopt);
 
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&& other) noexcept;
@@ -104,12 +108,15 @@ class BufferedFileWriter {
 };
 
 // Replaces the file at `target` with `bytes` as a replacing writer does: afterwards the file
-// holds either its old contents or all of `bytes`, never a part.
+// holds either its old contents or all of `bytes`, never a part. `permissions` as for
+// `create_replacing`.
 Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes,
-                                  ReplaceSync sync = ReplaceSync::Sync);
+                                  ReplaceSync sync = ReplaceSync::Sync,
+                                  std::optional<std::filesystem::perms> permissions = std::nullopt);
 inline Result<void> write_file_replacing(const std::filesystem::path& target, std::string_view text,
-                                         ReplaceSync sync = ReplaceSync::Sync) {
-  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())), sync);
+                                         ReplaceSync sync = ReplaceSync::Sync,
+                                         std::optional<std::filesystem::perms> permissions = std::nullopt) {
+  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())), sync, permissions);
 }
 
 }  // namespace vantor

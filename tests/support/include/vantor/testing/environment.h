@@ -1,11 +1,14 @@
 #pragma once
-// Environment variables set for one test and restored when the guard goes.
+// Environment variables and the file-creation mask set for one test and restored when the guard
+// goes.
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vantor::testing {
 
@@ -30,6 +33,19 @@ class EnvGuard {
 
  private:
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The process's umask set to `mask` until the guard goes (new files then get the bits a test
+// expects, whatever umask the test runner has).
+class UmaskGuard {
+ public:
+  explicit UmaskGuard(::mode_t mask) : old_(::umask(mask)) {}
+  UmaskGuard(const UmaskGuard&) = delete;
+  UmaskGuard& operator=(const UmaskGuard&) = delete;
+  ~UmaskGuard() { ::umask(old_); }
+
+ private:
+  ::mode_t old_;
 };
 
 }  // namespace vantor::testing

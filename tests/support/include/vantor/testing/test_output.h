@@ -22,6 +22,10 @@ std::vector<unsigned char> read_file(const std::filesystem::path& path);
 // The whole contents of a file as text (the test fails through ADD_FAILURE if it cannot be read).
 std::string read_text(const std::filesystem::path& path);
 
+// The permission bits of the file at `path` (links followed) in octal, as "0644"; "missing" when
+// it cannot be looked at.
+std::string permission_text(const std::filesystem::path& path);
+
 // The folder of the committed test data (tests/data in the source tree).
 std::filesystem::path test_data_dir();
 
