@@ -1,7 +1,8 @@
 // The program on an Xvfb server as on a real desktop, where it differs from a bare test server:
 //
 // - keyboard layouts: on a German layout "Grüße" typed key by key, and "€@[]" typed with AltGr,
-//   reach the search box whole and filter the table; on a French layout so does "où";
+//   reach the search box whole and filter the table; on a French layout so does "où"; with a row
+//   selected, AltGr+E ("€") and Shift+E ("E") export nothing, where E exports the selection;
 // - a drag that ends outside the window: after the row menu has been used, a column resizer
 //   dragged out of the window and released there ends its drag (moving the pointer back in
 //   changes no column width);
@@ -87,7 +88,7 @@ class Desktop {
     }
     if (window_manager) start_window_manager();
     index_ = vantor::testing::write_image_install(out_ / "game", LAYOUT_NAMES);
-    settings.output_directory = (out_ / "exported").string();
+    settings.output_directory = exports().string();
     vantor::testing::write_settings(home_, settings);
     zenity_ = std::make_unique<vantor::testing::FakeProgram>(out_, "zenity", env_);
     zenity_->answer(index_.string() + "\n");
@@ -97,6 +98,8 @@ class Desktop {
 
   const std::string& display() const { return server_.display(); }
   const fs::path& index() const { return index_; }
+  // The export folder the settings file names.
+  fs::path exports() const { return out_ / "exported"; }
   XClient& x() { return *x_; }
   const std::optional<XWindow>& main() const { return main_; }
   ChildProcess& program() { return *program_; }
@@ -193,6 +196,53 @@ TEST(TalvexDesktop, FrenchLayoutTypesItsAccentedKey) {
   ASSERT_TRUE(d.main()) << "no main window";
   ASSERT_TRUE(d.load());
   search_by_typing(d, {"type", "--delay", "60", "où"}, "où", "typed-grave");
+  vantor::testing::send_close_request(d.display(), d.main()->id);
+  EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
+}
+
+// The first row selected, AltGr+E types "€" and Shift+E "E": neither is the E that exports the
+// selection. Down then selects the second row; once the window shows it (so the keys before it
+// were handled) the export folder is still empty and no export shows. A plain E then exports the
+// second row, and only it.
+TEST(TalvexDesktop, GermanLayoutAltGrAndShiftEExportNothing) {
+  Desktop d(false, "de");
+  ASSERT_FALSE(d.display().empty()) << "no Xvfb";
+  ASSERT_TRUE(d.main()) << "no main window";
+  ASSERT_TRUE(d.load());
+  auto manager = loaded(d.index());
+  const std::string second = manager->row_cells(1).front().text;
+  Expected first_selected(described(manager), [](app::App&) {});
+  ASSERT_TRUE(d.click(first_selected.row(0)));
+  ASSERT_TRUE(d.park());
+  d.x().focus(d.main()->id);
+  ASSERT_TRUE(d.xdo({"key", "--delay", "60", "ISO_Level3_Shift+e", "shift+e", "Down"}));
+
+  // Rows 0 and 1 without their right ends: the rows drawn here before the table's width is known
+  // end (rounded, when selected) where the real ones go on.
+  Expected second_selected(described(manager), [](app::App& a) { a.state.selection = {1}; });
+  auto cells = [&](std::size_t r) {
+    ui::Rectangle row = second_selected.row(r);
+    row.width -= 8;
+    return row;
+  };
+  EXPECT_TRUE(vantor::testing::eventually_while_running(d.program(), [&] {
+    return d.matches(second_selected, cells(0)) && d.matches(second_selected, cells(1)) &&
+           d.matches(second_selected, second_selected.footer_button(0)) &&
+           d.matches(second_selected, second_selected.footer_button(1));
+  })) << "the second row selected, no export shown";
+  EXPECT_EQ(vantor::testing::files_below(d.exports()), std::vector<std::string>{});
+  d.shot("01-altgr-and-shift-e");
+
+  ASSERT_TRUE(d.xdo({"key", "e"}));
+  EXPECT_TRUE(vantor::testing::eventually_while_running(d.program(), [&] {
+    return d.matches(second_selected, second_selected.footer_button(0)) &&
+           !vantor::testing::files_below(d.exports()).empty();
+  })) << "E exports the selected row";
+  d.shot("02-e");
+  // Base names: the export folder keeps the names' folders or not, as the settings say.
+  const std::string base = fs::path(second).filename().string();
+  for (const std::string& file : vantor::testing::files_below(d.exports()))
+    EXPECT_NE(file.find(base), std::string::npos) << file << " is not of " << second;
   vantor::testing::send_close_request(d.display(), d.main()->id);
   EXPECT_EQ(d.program().wait(STEP_TIMEOUT), std::optional<int>(0));
 }

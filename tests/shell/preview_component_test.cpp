@@ -122,7 +122,8 @@ TEST(PreviewComponent, ArrowsMoveASingleSelectionAndKeepItInView) {
       {"nothing selected", 10, {}, true, std::nullopt, {}, std::nullopt},
       {"down on an emptied table", 0, {3}, true, std::nullopt, {3}, std::nullopt},
       {"down within the view", 100, {3}, true, 0.0f, {4}, 0.0f},
-      {"down past the view's bottom", 100, {20}, true, 0.0f, {21}, 22 * 28.0f - 600},
+      // The rows are wider than the view: its bottom 16 px lie under the horizontal scrollbar.
+      {"down past the view's bottom", 100, {20}, true, 0.0f, {21}, 22 * 28.0f - (600 - 16)},
       {"up past the view's top", 100, {30}, false, 28 * 30.0f, {29}, 28 * 29.0f},
   };
   for (const ArrowCase& c : cases) {

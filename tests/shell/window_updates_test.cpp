@@ -37,6 +37,15 @@ ui::Event key(const std::string& character, ui::Modifiers modifiers = {}) {
   pressed.text = character;
   return ui::Event(ui::keyboard::Event(std::move(pressed)));
 }
+// A character key's press as the toolkit reports it: the key's own character, the modifiers held
+// and the text it types (none with Ctrl, Alt or the logo key, bar AltGr's own characters).
+ui::Event press(const std::string& character, const std::string& text, ui::Modifiers modifiers = {}) {
+  ui::keyboard::KeyPressed pressed;
+  pressed.key.character = character;
+  pressed.modifiers = modifiers;
+  pressed.text = text;
+  return ui::Event(ui::keyboard::Event(std::move(pressed)));
+}
 ui::Event named(ui::keyboard::Named n) {
   ui::keyboard::KeyPressed pressed;
   pressed.key.named = n;
@@ -61,6 +70,11 @@ struct ShortcutCase {
 
 TEST(MainWindowUpdate, KeyboardShortcuts) {
   const ui::Modifiers ctrl{false, true, false, false};
+  const ui::Modifiers shift{true, false, false, false};
+  const ui::Modifiers alt{false, false, true, false};
+  const ui::Modifiers ctrl_shift{true, true, false, false};
+  const ui::Modifiers ctrl_alt{false, true, true, false};
+  const std::string euro = "\xE2\x82\xAC";
   using ui::keyboard::Named;
   const ShortcutCase cases[] = {
       {"Ctrl+C copies the selected names", key("c"), true, {0, 2, 3}, false, {}, {"Clipboard:asset/0\nasset/2\nasset/3"}},
@@ -77,6 +91,24 @@ TEST(MainWindowUpdate, KeyboardShortcuts) {
       {"F alone", key("f"), false, {}, false, {}, {}},
       {"other letter", key("x"), true, {0}, false, {}, {}},
       {"a two-byte character", key("\xC3\xA9"), true, {0}, false, {}, {}},
+      // What the key types decides, not the key: Shift and AltGr change the character.
+      {"e typed", press("e", "e"), false, {1}, false, {"ExportSelected"}, {}},
+      {"Shift+E types E", press("e", "E", shift), false, {1}, false, {}, {}},
+      {"AltGr+E types the euro sign", press("e", euro, alt), false, {1}, false, {}, {}},
+      {"AltGr+E reported with Ctrl", press("e", euro, ctrl_alt), true, {1}, false, {}, {}},
+      {"Ctrl+E types nothing and is E", press("e", "", ctrl), true, {1}, false, {"ExportSelected"}, {}},
+      {"Alt+E types nothing and is E", press("e", "", alt), false, {1}, false, {"ExportSelected"}, {}},
+      {"Ctrl+Shift+E", press("e", "", ctrl_shift), true, {1}, false, {}, {}},
+      {"p typed", press("p", "p"), false, {}, false,
+       {"TogglePreview", "MainWindow.Component.TogglePreview", "PreviewSelected"}, {}},
+      {"Shift+P types P", press("p", "P", shift), false, {}, false, {}, {}},
+      {"Ctrl+P types nothing and is P", press("p", "", ctrl), true, {}, false,
+       {"TogglePreview", "MainWindow.Component.TogglePreview", "PreviewSelected"}, {}},
+      {"Ctrl+C types nothing and copies", press("c", "", ctrl), true, {0, 2}, false, {}, {"Clipboard:asset/0\nasset/2"}},
+      {"Ctrl+Shift+C", press("c", "", ctrl_shift), true, {0}, false, {}, {}},
+      {"Ctrl+F types nothing and focuses the search", press("f", "", ctrl), true, {}, false,
+       {"MainWindow.Search.Focus"}, {"Operate", "Operate"}},
+      {"text without a key", press("", "e"), false, {1}, false, {}, {}},
       {"Down moves the selection", named(Named::ArrowDown), false, {1}, false,
        {"MainWindow.Component.List.NextRow", "Preview.PreviewSelected"}, {}},
       {"Up moves the selection", named(Named::ArrowUp), false, {1}, false,

@@ -13,12 +13,13 @@
 namespace vantor::app {
 namespace {
 
-ui::ScrollViewport body(ui::ScrollOffset y, float height, float content_height) {
+// A body 800 px wide; content wider than that shows the horizontal scrollbar.
+ui::ScrollViewport body(ui::ScrollOffset y, float height, float content_height, float content_width = 800) {
   ui::ScrollViewport v;
   v.offset_x = ui::ScrollOffset::absolute(0);
   v.offset_y = y;
   v.bounds = {0, 100, 800, height};
-  v.content_bounds = {0, 100, 800, content_height};
+  v.content_bounds = {0, 100, content_width, content_height};
   return v;
 }
 
@@ -57,17 +58,24 @@ TEST(RowWindow, OffsetShowingARow) {
     const char* name;
     float y;
     std::uint64_t row;
+    float content_width;
     float offset;
   } const cases[] = {
-      {"visible stays", 280, 12, 280},
-      {"above goes to its top", 280, 3, 84},
-      {"below puts its bottom at the view's bottom", 0, 30, 31 * 28 - 600},
-      {"last fully visible row stays", 0, 20, 0},
-      {"first row partly hidden above", 290, 10, 280},
-      {"row partly below", 0, 21, 22 * 28 - 600},
+      {"visible stays", 280, 12, 800, 280},
+      {"above goes to its top", 280, 3, 800, 84},
+      {"below puts its bottom at the view's bottom", 0, 30, 800, 31 * 28 - 600},
+      {"last fully visible row stays", 0, 20, 800, 0},
+      {"first row partly hidden above", 290, 10, 800, 280},
+      {"row partly below", 0, 21, 800, 22 * 28 - 600},
+      // Wider rows: the 16 px horizontal scrollbar covers the view's bottom.
+      {"below goes above the scrollbar", 0, 30, 900, 31 * 28 - 584},
+      {"a row partly under the scrollbar", 0, 20, 900, 21 * 28 - 584},
+      {"the last row wholly above it stays", 0, 19, 900, 0},
+      {"above goes to its top as before", 280, 3, 900, 84},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(offset_showing_row(body(ui::ScrollOffset::absolute(c.y), 600, 28000), c.row), c.offset) << c.name;
+    EXPECT_EQ(offset_showing_row(body(ui::ScrollOffset::absolute(c.y), 600, 28000, c.content_width), c.row), c.offset)
+        << c.name;
 }
 
 TEST(PreviewFarClip, ClampedToTheRendererRange) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "vantor/app/components/asset_list_view.h"
 #include "vantor/core/saturating_cast.h"
 #include "vantor/core/unicode.h"
 
@@ -262,7 +263,9 @@ RowWindow row_window(const ui::ScrollViewport& viewport, std::uint64_t shown_cou
 
 float offset_showing_row(const ui::ScrollViewport& viewport, std::uint64_t row) noexcept {
   const float y = viewport.absolute_offset().y;
-  const float height = viewport.bounds.height;
+  // While the rows are wider than the view, the horizontal scrollbar covers the view's bottom.
+  const bool scrollbar_x = viewport.content_bounds.width > viewport.bounds.width;
+  const float height = viewport.bounds.height - (scrollbar_x ? SCROLLBAR_ALLOWANCE : 0.0f);
   const float top = static_cast<float>(row) * ROW_HEIGHT;
   const float bottom = static_cast<float>(row + 1) * ROW_HEIGHT;
   if (y > top) return top;

@@ -1,6 +1,7 @@
 #include "vantor/app/windows/main_window.h"
 
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -25,6 +26,16 @@ Task main_message(MainWindowMessage message) { return Task::done(main_window_mes
 
 Task list_task(ListMessage message) { return Task::done(list_message(std::move(message))); }
 
+// The character a character key gives to the shortcuts: the text it types (the layout, Shift and
+// AltGr applied), so that "E" or AltGr+E's "€" is not "e"; a press with Ctrl, Alt or the logo key
+// types nothing and gives its key's own character, unless Shift is held with it.
+std::string_view shortcut_character(const ui::keyboard::KeyPressed& key) {
+  if (key.key.named != ui::keyboard::Named::None || key.key.character.empty()) return {};
+  if (!key.text.empty()) return key.text;
+  if (key.modifiers.shift) return {};
+  return key.key.character;
+}
+
 Task key_pressed(AppState& state, const ui::keyboard::KeyPressed& key) {
   using ui::keyboard::Named;
   switch (key.key.named) {
@@ -36,9 +47,10 @@ Task key_pressed(AppState& state, const ui::keyboard::KeyPressed& key) {
     default: return {};
   }
   // Character keys whose text is one single-byte character.
-  if (key.key.character.size() != 1) return {};
+  const std::string_view character = shortcut_character(key);
+  if (character.size() != 1) return {};
   const bool control = state.modifiers.control;
-  switch (key.key.character[0]) {
+  switch (character[0]) {
     case 'c':
       if (!control || state.selection.empty() || state.loading) return {};
       return ui::write_clipboard<Message>(selected_names(state));

@@ -47,8 +47,9 @@ struct RowWindow {
 // of the view (at most `shown_count` - 50, never below 0), up to 50 rows.
 RowWindow row_window(const ui::ScrollViewport& viewport, std::uint64_t shown_count) noexcept;
 
-// The vertical offset that brings `row` into the body's view: the row's top when it lies above
-// the view, its bottom at the view's bottom when it lies below, else the offset as it is.
+// The vertical offset that brings `row` whole into the body's view: the row's top when it lies
+// above the view, its bottom at the view's bottom (above the horizontal scrollbar while the
+// content is wider than the view) when it lies below, else the offset as it is.
 float offset_showing_row(const ui::ScrollViewport& viewport, std::uint64_t row) noexcept;
 
 // The settings' far clip as the renderer takes it: clamped to 10000 ..= 1000000.
