@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,32 @@ std::uint64_t signal_mask(pid_t pid, const std::string& field) {
 }
 
 bool in_mask(std::uint64_t mask, int signal) { return (mask >> (signal - 1)) & 1; }
+
+// The program on an Xvfb server of its own, with a fake `zenity` first on PATH that holds its
+// dialog open; `main` is its main window once shown (nothing when Xvfb or the window failed).
+struct HeldDialogRun {
+  HeldDialogRun(const fs::path& out, const std::vector<int>& ignored_signals = {}) : zenity(out, "zenity", env) {
+    zenity.hold();
+    fs::create_directories(out / "home");
+    if (server.display().empty()) return;
+    talvex = vantor::testing::start_program(server.display(), out / "home", ignored_signals);
+    x.emplace(server.display());
+    main = vantor::testing::wait_for_main_window(*x, DEADLINE);
+  }
+  // Clicks "Load File"; the process id of the file dialog it opens (nothing when none opened).
+  std::optional<pid_t> open_file_dialog() {
+    Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
+    if (!click_on(server.display(), *main, idle.footer_button(0))) return std::nullopt;
+    return zenity.held_process(DEADLINE);
+  }
+
+  vantor::testing::Xvfb server{1280, 1024};
+  vantor::testing::EnvGuard env;
+  FakeProgram zenity;
+  std::unique_ptr<ChildProcess> talvex;
+  std::optional<XClient> x;
+  std::optional<XWindow> main;
+};
 
 TEST(TalvexEnding, QuitSignalsEndTheProgramWithStatusZero) {
   for (const Signal& signal : QUIT_SIGNALS) {
@@ -183,19 +211,10 @@ TEST(TalvexEnding, ASignalDuringAnExportLeavesOnlyWholeFiles) {
 // keeps it ignored: a SIGHUP leaves it running, and it still answers a click (the file dialog
 // opens); its other quit signals are still requests, and closing it ends it with status 0.
 TEST(TalvexEnding, AHangUpIgnoredAtStartLeavesTheProgramRunning) {
-  vantor::testing::Xvfb server(1280, 1024);
-  ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-  const std::string& display = server.display();
-  const fs::path out = vantor::testing::test_output_dir();
-  const fs::path home = out / "home";
-  fs::create_directories(home);
-  vantor::testing::EnvGuard env;
-  FakeProgram zenity(out, "zenity", env);
-  zenity.hold();
-  auto talvex = vantor::testing::start_program(display, home, {SIGHUP});
-  XClient x(display);
-  auto main = vantor::testing::wait_for_main_window(x, DEADLINE);
-  ASSERT_TRUE(main) << "no main window";
+  HeldDialogRun run(vantor::testing::test_output_dir(), {SIGHUP});
+  ASSERT_FALSE(run.server.display().empty()) << "no Xvfb";
+  ASSERT_TRUE(run.main) << "no main window";
+  ChildProcess* talvex = run.talvex.get();
 
   // The quit signals are watched before the first window opens.
   EXPECT_TRUE(in_mask(signal_mask(talvex->pid(), "SigIgn"), SIGHUP));
@@ -203,13 +222,10 @@ TEST(TalvexEnding, AHangUpIgnoredAtStartLeavesTheProgramRunning) {
   EXPECT_TRUE(in_mask(signal_mask(talvex->pid(), "SigCgt"), SIGTERM));
   ASSERT_EQ(::kill(talvex->pid(), SIGHUP), 0);
 
-  Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
-  ASSERT_TRUE(click_on(display, *main, idle.footer_button(0)));
-  std::optional<pid_t> dialog = zenity.held_process(DEADLINE);
-  ASSERT_TRUE(dialog) << "the program no longer answers";
+  ASSERT_TRUE(run.open_file_dialog()) << "the program no longer answers";
   ASSERT_TRUE(talvex->running());
 
-  vantor::testing::send_close_request(display, main->id);
+  vantor::testing::send_close_request(run.server.display(), run.main->id);
   EXPECT_EQ(talvex->wait(DEADLINE), std::optional<int>(0));
 }
 
@@ -222,31 +238,18 @@ TEST(TalvexEnding, AnOpenFileDialogEndsWithTheProgram) {
   };
   for (const Way way : {Way{"main-window-closed", false}, Way{"SIGTERM", true}}) {
     SCOPED_TRACE(way.name);
-    vantor::testing::Xvfb server(1280, 1024);
-    ASSERT_FALSE(server.display().empty()) << "no Xvfb";
-    const std::string& display = server.display();
-    const fs::path out = vantor::testing::test_output_dir() / way.name;
-    const fs::path home = out / "home";
-    fs::create_directories(home);
-    vantor::testing::EnvGuard env;
-    FakeProgram zenity(out, "zenity", env);
-    zenity.hold();
-    auto talvex = vantor::testing::start_program(display, home);
-    XClient x(display);
-    auto main = vantor::testing::wait_for_main_window(x, DEADLINE);
-    ASSERT_TRUE(main) << "no main window";
+    HeldDialogRun run(vantor::testing::test_output_dir() / way.name);
+    ASSERT_FALSE(run.server.display().empty()) << "no Xvfb";
+    ASSERT_TRUE(run.main) << "no main window";
 
-    Expected idle(described(std::make_shared<duskreaver::GameAssetManager>()), [](app::App&) {});
-    ASSERT_TRUE(click_on(display, *main, idle.footer_button(0)));
-    std::optional<pid_t> dialog = zenity.held_process(DEADLINE);
+    std::optional<pid_t> dialog = run.open_file_dialog();
     ASSERT_TRUE(dialog) << "the file dialog never opened";
-    ASSERT_TRUE(FakeProgram::held_process_runs(*dialog));
 
     if (way.by_signal)
-      ASSERT_EQ(::kill(talvex->pid(), SIGTERM), 0);
+      ASSERT_EQ(::kill(run.talvex->pid(), SIGTERM), 0);
     else
-      vantor::testing::send_close_request(display, main->id);
-    EXPECT_EQ(talvex->wait(DEADLINE), std::optional<int>(0));
+      vantor::testing::send_close_request(run.server.display(), run.main->id);
+    EXPECT_EQ(run.talvex->wait(DEADLINE), std::optional<int>(0));
     // The program reaps the dialogs it ends before it exits: once it has gone, so has the dialog.
     EXPECT_FALSE(FakeProgram::held_process_runs(*dialog));
   }
