@@ -58,8 +58,7 @@ void PreviewController::update(const ViewportMessage& message, float far_clip, P
           if (pending_redraw_ && m.instant >= *pending_redraw_) pending_redraw_.reset();
         } else if constexpr (std::is_same_v<M, ViewportMessage::ResetView>) {
           if (r.camera_mode_ == CameraMode::Perspective) {
-            r.set_view(r.home_view());
-            r.at_home_ = true;
+            r.go_home();
             r.update_camera();
           }
           redraw();

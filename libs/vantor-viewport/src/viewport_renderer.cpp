@@ -134,7 +134,7 @@ RenderResult<void> ViewportRenderer::resize(std::array<float, 2> size, float far
   size_ = clamped;
   // A model shown before the viewport had its real size (a panel a few pixels wide while the
   // layout settles) was fitted for that size; until the user moves the camera it follows.
-  if (at_home_ && std::holds_alternative<ModelContent>(content_)) set_view(home_view());
+  if (at_home_ && std::holds_alternative<ModelContent>(content_)) go_home();
   update_camera();
   return {};
 }
@@ -249,8 +249,7 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
   label_ = std::move(label);
   // Each model starts from its fitted view: a camera left where the last model needed it shows
   // an ordinary model cut off, or not at all from inside it.
-  set_view(home_view());
-  at_home_ = true;
+  go_home();
   update_camera();
   return {};
 }
@@ -261,7 +260,9 @@ OrbitView ViewportRenderer::home_view() const noexcept {
   return fitted_view(*model->bounds, size_[0], size_[1], model->front);
 }
 
-void ViewportRenderer::set_view(const OrbitView& view) noexcept {
+void ViewportRenderer::go_home() noexcept {
+  const OrbitView view = home_view();
+  at_home_ = true;
   camera_ = view.camera;
   camera_uniform_.target_c[0] = view.target.x;
   camera_uniform_.target_c[1] = view.target.y;

@@ -18,6 +18,11 @@ namespace {
 
 using Task = ui::Task<Message>;
 
+// Whether the rows are wider than the view: the horizontal scrollbar then covers its bottom.
+bool wider_than_view(const ui::ScrollViewport& viewport) {
+  return viewport.content_bounds.width > viewport.bounds.width;
+}
+
 Task preview_selected() { return Task::done(Message{Message::Preview{PreviewMessage{PreviewMessage::PreviewSelected{}}}}); }
 
 // The selection after a row navigation, previewed and scrolled into view.
@@ -61,7 +66,7 @@ Task list_update(ListState& list, AppState& state, ListMessage& message) {
           const RowWindow window = row_window(m.viewport, state.asset_manager->shown_count());
           state.first_row = window.first;
           state.end_row = window.end;
-          list.list_overflow_x = m.viewport.content_bounds.width > m.viewport.bounds.width;
+          list.list_overflow_x = wider_than_view(m.viewport);
           const float x = m.viewport.absolute_offset().x;
           list.list_viewport = m.viewport;
           return scroll_to_offset(list.header_scroll_id, x, 0);
@@ -263,9 +268,7 @@ RowWindow row_window(const ui::ScrollViewport& viewport, std::uint64_t shown_cou
 
 float offset_showing_row(const ui::ScrollViewport& viewport, std::uint64_t row) noexcept {
   const float y = viewport.absolute_offset().y;
-  // While the rows are wider than the view, the horizontal scrollbar covers the view's bottom.
-  const bool scrollbar_x = viewport.content_bounds.width > viewport.bounds.width;
-  const float height = viewport.bounds.height - (scrollbar_x ? SCROLLBAR_ALLOWANCE : 0.0f);
+  const float height = viewport.bounds.height - (wider_than_view(viewport) ? SCROLLBAR_ALLOWANCE : 0.0f);
   const float top = static_cast<float>(row) * ROW_HEIGHT;
   const float bottom = static_cast<float>(row + 1) * ROW_HEIGHT;
   if (y > top) return top;

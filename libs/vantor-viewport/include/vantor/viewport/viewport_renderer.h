@@ -138,8 +138,9 @@ class ViewportRenderer {
   // Enters the image camera for an image of the given size (0 x 0 when none).
   void show_image_size(std::uint32_t width, std::uint32_t height);
   bool content_srgb() const noexcept;
-  // Puts the orbit camera and its target at `view` (the uniform is updated by update_camera).
-  void set_view(const OrbitView& view) noexcept;
+  // Puts the orbit camera and its target at the home view, which they then stand at (`at_home`);
+  // the uniform is updated by update_camera.
+  void go_home() noexcept;
 
   const gpu::GpuInstance* gpu_ = nullptr;
   Targets targets_;
