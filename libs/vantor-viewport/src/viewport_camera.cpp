@@ -1,8 +1,8 @@
 #include "vantor/viewport/viewport_camera.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <vector>
 
 namespace vantor::viewport {
 namespace {
@@ -27,8 +27,6 @@ Vector3 direction(const Camera& c) {
 constexpr float PI = 3.1415927f;
 constexpr float TWO_PI = 6.2831855f;
 
-constexpr float HALF_PI = 1.5707964f;
-
 // A point placed by a matrix (an affine one: the fourth row is not used).
 Vector3 place(const Mat4& m, Vector3 p) {
   return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
@@ -36,23 +34,37 @@ Vector3 place(const Mat4& m, Vector3 p) {
 }
 bool finite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// The vertices of a mesh that its faces use; corners out of range are left out.
-std::vector<bool> used_vertices(const vantor::model::Mesh& mesh) {
-  std::vector<bool> used(mesh.vertices.len(), false);
-  for (const vantor::model::Face& face : mesh.faces) {
-    for (const std::uint32_t corner : face) {
-      if (corner < used.size()) used[corner] = true;
+// Visits each face of a model's meshes with its corners in range as visit(corners, drawn),
+// the corners placed by a matrix. `drawn` is the face's doubled area times the unit vector to
+// the side it is drawn from, in double: exactly zero for a face whose placed corners lie on one
+// point or one line (up to rounding: two corners at one point always give zero, and so do
+// corners whose products cancel exactly), and not finite where a corner is not.
+template <class Visit>
+void for_each_face(const vantor::model::Model& model, const Mat4& m, Visit&& visit) {
+  for (const vantor::model::Mesh& mesh : model.meshes) {
+    const std::size_t count = mesh.vertices.len();
+    for (const vantor::model::Face& face : mesh.faces) {
+      if (face[0] >= count || face[1] >= count || face[2] >= count) continue;
+      Vector3 p[3];
+      for (int k = 0; k < 3; ++k) p[k] = place(m, mesh.vertices.vertex(face[k]).position());
+      const double e1[3] = {double{p[1].x} - p[0].x, double{p[1].y} - p[0].y, double{p[1].z} - p[0].z};
+      const double e2[3] = {double{p[2].x} - p[0].x, double{p[2].y} - p[0].y, double{p[2].z} - p[0].z};
+      // Clockwise on the screen is the front: the side opposite the right-handed normal.
+      const std::array<double, 3> drawn = {-(e1[1] * e2[2] - e1[2] * e2[1]), -(e1[2] * e2[0] - e1[0] * e2[2]),
+                                           -(e1[0] * e2[1] - e1[1] * e2[0])};
+      visit(p, drawn);
     }
   }
-  return used;
 }
+
+bool zero(const std::array<double, 3>& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
 // Grows a box by points placed by a matrix; points that are not finite once placed are skipped.
 class BoxBuilder {
  public:
   explicit BoxBuilder(const Mat4& m) : m_(m) {}
-  void add(Vector3 p) {
-    const Vector3 q = place(m_, p);
+  void add(Vector3 p) { add_placed(place(m_, p)); }
+  void add_placed(Vector3 q) {
     if (!finite(q)) return;
     if (!box_) {
       box_ = Bounds{q, q};
@@ -244,12 +256,10 @@ std::uint32_t fit_zoom(float width, float height, float image_width, float image
 
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix) {
   BoxBuilder box(model_matrix);
-  for (const vantor::model::Mesh& mesh : model.meshes) {
-    const std::vector<bool> used = used_vertices(mesh);
-    for (std::size_t i = 0; i < used.size(); ++i) {
-      if (used[i]) box.add(mesh.vertices.vertex(i).position());
-    }
-  }
+  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const std::array<double, 3>& drawn) {
+    if (zero(drawn)) return;  // a line or a point: nothing is drawn
+    for (int k = 0; k < 3; ++k) box.add_placed(p[k]);
+  });
   for (const vantor::model::Hair& hair : model.hairs) {
     for (const Vector3& p : hair.particles) box.add(p);
   }
@@ -258,53 +268,49 @@ std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4
   return box.box();
 }
 
-Vector3 model_front(const vantor::model::Model& model, const Mat4& model_matrix) {
+Facing model_facing(const vantor::model::Model& model, const Mat4& model_matrix) {
   // In double: no product of float coordinates overflows, and many small faces add up.
   double sum[3] = {0.0, 0.0, 0.0};
-  for (const vantor::model::Mesh& mesh : model.meshes) {
-    const std::size_t count = mesh.vertices.len();
-    for (const vantor::model::Face& face : mesh.faces) {
-      if (face[0] >= count || face[1] >= count || face[2] >= count) continue;
-      Vector3 p[3];
-      for (int k = 0; k < 3; ++k) p[k] = place(model_matrix, mesh.vertices.vertex(face[k]).position());
-      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;
-      const double e1[3] = {double{p[1].x} - p[0].x, double{p[1].y} - p[0].y, double{p[1].z} - p[0].z};
-      const double e2[3] = {double{p[2].x} - p[0].x, double{p[2].y} - p[0].y, double{p[2].z} - p[0].z};
-      // Clockwise on the screen is the front: the side opposite the right-handed normal.
-      sum[0] -= e1[1] * e2[2] - e1[2] * e2[1];
-      sum[1] -= e1[2] * e2[0] - e1[0] * e2[2];
-      sum[2] -= e1[0] * e2[1] - e1[1] * e2[0];
-    }
-  }
-  return {static_cast<float>(sum[0]), static_cast<float>(sum[1]), static_cast<float>(sum[2])};
+  double area = 0.0;
+  for_each_face(model, model_matrix, [&](const Vector3(&)[3], const std::array<double, 3>& drawn) {
+    const double length = std::sqrt(drawn[0] * drawn[0] + drawn[1] * drawn[1] + drawn[2] * drawn[2]);
+    if (!std::isfinite(length)) return;  // a corner that is not finite
+    for (int i = 0; i < 3; ++i) sum[i] += drawn[i];
+    area += length;
+  });
+  const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  Facing facing;
+  if (!(length > 0.0) || !(area > 0.0)) return facing;
+  facing.toward = {static_cast<float>(sum[0] / length), static_cast<float>(sum[1] / length),
+                   static_cast<float>(sum[2] / length)};
+  facing.share = static_cast<float>(std::min(length / area, 1.0));
+  return facing;
 }
 
-OrbitView fitted_view(const Bounds& bounds, float width, float height, Vector3 front) noexcept {
+OrbitView fitted_view(const Bounds& bounds, float width, float height, const Facing& facing) noexcept {
   const Fit fit = fit_box(bounds, width, height);
   OrbitView view;
   view.camera.distance = static_cast<float>(fit.distance);
   view.target = {static_cast<float>(fit.centre[0]), static_cast<float>(fit.centre[1]), static_cast<float>(fit.centre[2])};
-  const std::optional<int> axis = flat_axis(bounds);
-  if (!axis) return view;
-  const float along[3] = {front.x, front.y, front.z};
-  const bool positive = !(along[*axis] < 0.0f);
-  OrbitView flat = view;
-  if (*axis == 0) {
-    flat.camera.azimuth = positive ? HALF_PI : -HALF_PI;
-    flat.camera.polar = HALF_PI;
-    return flat;
+  Vector3 eye;  // the way from the target to the eye
+  if (facing.share >= ONE_WAY_SHARE) {
+    eye = facing.toward;
+  } else if (const std::optional<int> axis = flat_axis(bounds)) {
+    const float along[3] = {facing.toward.x, facing.toward.y, facing.toward.z};
+    const float side = along[*axis] < 0.0f ? -1.0f : 1.0f;
+    eye = {*axis == 0 ? side : 0.0f, *axis == 1 ? side : 0.0f, *axis == 2 ? side : 0.0f};
+  } else {
+    return view;
   }
-  if (*axis == 2) {
-    flat.camera.azimuth = positive ? 0.0f : PI;
-    flat.camera.polar = HALF_PI;
-    return flat;
-  }
-  // Above or below: just off the pole, further off when the eye's small sideways step is lost
-  // in the target's coordinates; beyond 45 degrees it is no view from above any more.
-  flat.camera.azimuth = 0.0f;
+  // Straight above or below the azimuth is 0 (+X to the right); the polar angle stays off the
+  // pole, further off when the eye's small sideways step is lost in the target's coordinates.
+  // Beyond 45 degrees it is no view from above any more.
+  OrbitView seen = view;
+  seen.camera.azimuth = eye.x == 0.0f && eye.z == 0.0f ? 0.0f : std::atan2(eye.x, eye.z);
+  const float polar = std::acos(std::clamp(eye.y, -1.0f, 1.0f));
   for (float off = POLE_OFFSET; off < 0.8f; off *= 2.0f) {
-    flat.camera.polar = positive ? off : PI - off;
-    if (well_defined(flat)) return flat;
+    seen.camera.polar = std::clamp(polar, off, PI - off);
+    if (well_defined(seen)) return seen;
   }
   return view;
 }

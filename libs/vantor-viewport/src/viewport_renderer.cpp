@@ -242,7 +242,7 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
 
   const Mat4 model_matrix = up_axis_matrix(model.up_axis);
   content.bounds = model_bounds(model, model_matrix);
-  content.front = model_front(model, model_matrix);
+  content.facing = model_facing(model, model_matrix);
   store_matrix(camera_uniform_.model_matrix, model_matrix);
   camera_mode_ = CameraMode::Perspective;
   content_ = std::move(content);
@@ -257,7 +257,7 @@ RenderResult<void> ViewportRenderer::set_model(std::optional<std::string> label,
 OrbitView ViewportRenderer::home_view() const noexcept {
   const auto* model = std::get_if<ModelContent>(&content_);
   if (model == nullptr || !model->bounds) return OrbitView{};
-  return fitted_view(*model->bounds, size_[0], size_[1], model->front);
+  return fitted_view(*model->bounds, size_[0], size_[1], model->facing);
 }
 
 void ViewportRenderer::go_home() noexcept {

@@ -1,7 +1,8 @@
 // A model shows in its first view: the orbit camera looks at the middle of what the model
 // draws, from far enough away that all of it is in the frame, and reset view returns there. A
-// flat model is looked at face on, from the side its faces are drawn from; a model shown before
-// the viewport has its size is fitted again when it gets it.
+// model whose faces show one way (a card or decal at any angle) is looked at from that side, a
+// flat model face on; a model shown before the viewport has its size is fitted again when it
+// gets it.
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +244,106 @@ TEST_F(ViewFitTest, AOneSidedCardShowsFaceOnInItsFirstView) {
   }
 }
 
+Vector3 unit(Vector3 v) {
+  const float length = std::sqrt(dot(v, v));
+  return {v.x / length, v.y / length, v.z / length};
+}
+Vector3 cross(Vector3 a, Vector3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+// The twelve edge diagonals and the eight corner diagonals: the ways a decal or a sign turned
+// 45 degrees faces. None of them is along the Y axis.
+std::vector<Vector3> diagonals() {
+  std::vector<Vector3> out;
+  for (const float a : {1.0f, -1.0f}) {
+    for (const float b : {1.0f, -1.0f}) {
+      out.push_back(unit({a, b, 0}));
+      out.push_back(unit({a, 0, b}));
+      out.push_back(unit({0, a, b}));
+      for (const float c : {1.0f, -1.0f}) out.push_back(unit({a, b, c}));
+    }
+  }
+  return out;
+}
+
+// A one-sided card 40 x 30 units off the origin facing `normal`.
+model::Model card_facing(Vector3 normal) {
+  const Vector3 u = unit(cross({0, 1, 0}, normal));
+  const Vector3 v = cross(normal, u);  // u x v = normal
+  return mesh_model(testing::card_mesh({30, 20, -10}, u, v, 20, 15));
+}
+
+TEST_F(ViewFitTest, ACardAtAnyAngleShowsFaceOnInItsFirstView) {
+  resize(320, 240);
+  const std::vector<Vector3> ways = diagonals();
+  ASSERT_EQ(ways.size(), 20u);
+  for (const Vector3& n : ways) {
+    const std::string what = "card facing (" + std::to_string(n.x) + ", " + std::to_string(n.y) + ", " +
+                             std::to_string(n.z) + ")";
+    ASSERT_TRUE(renderer().set_model(what, card_facing(n), {})) << what;
+    const OrbitView first{renderer().camera(), renderer().target()};
+    EXPECT_GT(dot(eye_direction(first), n), 0.999f) << what;
+    const ViewportFrame frame = renderer().render();
+    save_frame(frame, what);
+    const Coverage drawn = coverage(frame);
+    EXPECT_EQ(drawn.on_border, 0u) << what << ": the card is cut off at the frame's edge";
+    EXPECT_GE(static_cast<double>(drawn.lit), 0.1 * 320 * 240) << what << ": " << drawn.lit << " lit pixels";
+
+    constexpr Modifiers ALT{false, false, true};
+    send({ViewportMessage::Drag{MouseButton::Left, 60, 35, ALT}});
+    send({ViewportMessage::ResetView{}});
+    EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), first) << what;
+    EXPECT_EQ(renderer().render().pixels, frame.pixels) << what;
+  }
+}
+
+// The faces of a closed mesh show every way alike: such a model keeps the view fitted to its box
+// from the default angles, as it had before faces were looked at.
+TEST_F(ViewFitTest, AClosedModelKeepsTheDefaultAngles) {
+  resize(320, 240);
+  const ModelCase closed[] = {
+      {"cube", [] { return testing::cube_model(20); }},
+      MODEL_CASES[2],  // a sphere, whose faces at the poles have no area
+      MODEL_CASES[4],  // a box standing Z up
+  };
+  for (const ModelCase& c : closed) {
+    const model::Model model = c.make();
+    ASSERT_TRUE(renderer().set_model(c.name, model, {})) << c.name;
+    const std::optional<Bounds> box = model_bounds(model, up_axis_matrix(model.up_axis));
+    ASSERT_TRUE(box) << c.name;
+    EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), fitted_view(*box, 320, 240)) << c.name;
+    expect_fitted(renderer().render(), c.name);
+  }
+}
+
+// Faces of zero area draw nothing: one that reaches a vertex far away neither widens the box
+// nor turns the camera.
+TEST_F(ViewFitTest, AFaceOfZeroAreaOnAFarVertexIsLeftOut) {
+  struct DegenerateCase {
+    const char* what;
+    std::array<model::Vector3, 3> corners;
+  };
+  const DegenerateCase cases[] = {
+      {"two corners at one point", {{{20, 20, 20}, {20, 20, 20}, {1e5f, 2e5f, -3e5f}}}},
+      {"three corners on one line", {{{-20, -20, -20}, {20, 20, 20}, {1e5f, 1e5f, 1e5f}}}},
+      {"all at the far point", {{{-1e5f, 1e5f, 1e5f}, {-1e5f, 1e5f, 1e5f}, {-1e5f, 1e5f, 1e5f}}}},
+  };
+  for (const DegenerateCase& c : cases) {
+    model::Model model = testing::cube_model(20);
+    model::Mesh& mesh = model.meshes[0];
+    const auto first = static_cast<std::uint32_t>(mesh.vertices.len());
+    for (const model::Vector3& p : c.corners) mesh.vertices.create_vertex().set_position(p);
+    mesh.faces.push_back({first, first + 1, first + 2});
+    EXPECT_EQ(model_bounds(model, MAT4_IDENTITY), (Bounds{{-20, -20, -20}, {20, 20, 20}})) << c.what;
+    EXPECT_EQ(model_facing(model, MAT4_IDENTITY), model_facing(testing::cube_model(20), MAT4_IDENTITY)) << c.what;
+
+    ASSERT_TRUE(renderer().set_model(c.what, std::move(model), {})) << c.what;
+    EXPECT_EQ(renderer().target(), (Vector3{0, 0, 0})) << c.what;
+    const ViewportFrame frame = renderer().render();
+    save_frame(frame, c.what);
+    expect_fitted(frame, c.what);
+  }
+}
+
 TEST_F(ViewFitTest, AResizeFitsAgainUntilTheCameraIsMoved) {
   const model::Model prop = MODEL_CASES[0].make();
   const std::optional<Bounds> box = model_bounds(prop, MAT4_IDENTITY);
@@ -376,31 +478,46 @@ TEST(FittedView, TheSphereThroughTheCornersFillsTheSmallerFieldOfView) {
   EXPECT_GT(fitted_reach(cube, 256, 256), static_cast<float>(radius / std::sin(std::atan(TAN_HALF)) + radius));
 }
 
-TEST(FittedView, AFlatBoxIsSeenFromItsThinAxisOnTheSideItsFacesShow) {
-  struct FlatCase {
+TEST(FittedView, FacesThatShowOneWayOrAFlatBoxTurnTheEye) {
+  struct ViewCase {
     const char* what;
     Bounds box;
-    Vector3 front;
+    Facing facing;
     std::optional<Vector3> eye;  // none: the default angles
   };
-  const FlatCase cases[] = {
-      {"thin in Z, facing -Z", {{0, 0, 0}, {100, 80, 0}}, {0, 0, -5}, Vector3{0, 0, -1}},
-      {"thin in Z, both sides alike", {{0, 0, 0}, {100, 80, 0}}, {0, 0, 0}, Vector3{0, 0, 1}},
-      {"thin in X, facing -X", {{0, 0, 0}, {2, 80, 100}}, {-1, 3, 0}, Vector3{-1, 0, 0}},
-      {"thin in Y, facing -Y", {{0, 0, 0}, {100, 5, 80}}, {0, -1, 0}, Vector3{0, -1, 0}},
-      {"thin in Y, facing +Y", {{0, 0, 0}, {100, 5, 80}}, {0, 1, 0}, Vector3{0, 1, 0}},
+  const Bounds cube{{0, 0, 0}, {100, 100, 100}};
+  const Vector3 corner = unit({-1, 1, -1});
+  const ViewCase cases[] = {
+      // Faces that show one way, in any box.
+      {"one way, towards a corner", cube, {corner, 1.0f}, corner},
+      {"one way, just at the share", cube, {unit({1, 0, 1}), ONE_WAY_SHARE}, unit({1, 0, 1})},
+      {"just under the share", cube, {unit({1, 0, 1}), 0.33f}, std::nullopt},
+      {"closed", cube, {}, std::nullopt},
+      {"one way, straight up", cube, {{0, 1, 0}, 0.5f}, Vector3{0, 1, 0}},
+      {"one way, straight down", cube, {{0, -1, 0}, 0.5f}, Vector3{0, -1, 0}},
+      // In a flat box that shows one way, the faces decide.
+      {"flat, one way off its axis", {{0, 0, 0}, {100, 80, 2}}, {unit({0, 1, 1}), 0.9f}, unit({0, 1, 1})},
+      // A flat box whose faces show both ways alike is seen along its thin axis.
+      {"thin in Z, more towards -Z", {{0, 0, 0}, {100, 80, 0}}, {{0, 0, -1}, 0.1f}, Vector3{0, 0, -1}},
+      {"thin in Z, both sides alike", {{0, 0, 0}, {100, 80, 0}}, {}, Vector3{0, 0, 1}},
+      {"thin in X, more towards -X", {{0, 0, 0}, {2, 80, 100}}, {unit({-1, 3, 0}), 0.2f}, Vector3{-1, 0, 0}},
+      {"thin in Y, more towards -Y", {{0, 0, 0}, {100, 5, 80}}, {{0, -1, 0}, 0.2f}, Vector3{0, -1, 0}},
+      {"thin in Y, more towards +Y", {{0, 0, 0}, {100, 5, 80}}, {{0, 1, 0}, 0.2f}, Vector3{0, 1, 0}},
       // A rod along X: of the two thin axes, Z keeps the eye level.
-      {"rod", {{-50, 0, 0}, {50, 0, 0}}, {0, 0, 0}, Vector3{0, 0, 1}},
+      {"rod", {{-50, 0, 0}, {50, 0, 0}}, {}, Vector3{0, 0, 1}},
       // Far out, the eye steps further off the pole than usual to stay apart from the target.
-      {"small, far out", {{1e6f - 0.5f, 0, 1e6f - 0.5f}, {1e6f + 0.5f, 0, 1e6f + 0.5f}}, {0, 1, 0}, Vector3{0, 1, 0}},
-      {"just thicker than flat", {{0, 0, 0}, {100, 6, 80}}, {0, 1, 0}, std::nullopt},
-      {"a point", {{3, 3, 3}, {3, 3, 3}}, {0, 1, 0}, std::nullopt},
+      {"small, far out", {{1e6f - 0.5f, 0, 1e6f - 0.5f}, {1e6f + 0.5f, 0, 1e6f + 0.5f}}, {{0, 1, 0}, 1.0f},
+       Vector3{0, 1, 0}},
+      {"just thicker than flat", {{0, 0, 0}, {100, 6, 80}}, {{0, 1, 0}, 0.2f}, std::nullopt},
+      {"a point", {{3, 3, 3}, {3, 3, 3}}, {{0, 1, 0}, 0.2f}, std::nullopt},
   };
-  for (const FlatCase& c : cases) {
-    const OrbitView view = fitted_view(c.box, 256, 256, c.front);
+  for (const ViewCase& c : cases) {
+    const OrbitView view = fitted_view(c.box, 256, 256, c.facing);
     EXPECT_EQ(view.camera.up_sign, 1.0f) << c.what;
+    EXPECT_EQ(view.target, fitted_view(c.box, 256, 256).target) << c.what;
+    EXPECT_EQ(view.camera.distance, fitted_view(c.box, 256, 256).camera.distance) << c.what;
     if (c.eye) {
-      // Within 6 degrees of the axis: the eye of the far-out box stands where float steps allow.
+      // Within 6 degrees: the eye of the far-out box stands where float steps allow.
       EXPECT_GT(dot(eye_direction(view), *c.eye), 0.995f) << c.what;
     } else {
       EXPECT_EQ(view.camera.azimuth, Camera{}.azimuth) << c.what;
@@ -409,6 +526,65 @@ TEST(FittedView, AFlatBoxIsSeenFromItsThinAxisOnTheSideItsFacesShow) {
     const Mat4 look = look_at_view(eye_position(view.camera, view.target), view.target, view.camera.up_sign);
     EXPECT_TRUE(all_finite(mat4_inverse(look).data(), 16)) << c.what;
   }
+}
+
+// The faces of the upper half of a sphere.
+model::Model half_sphere() {
+  model::Mesh mesh = testing::sphere_mesh(50, {}, 24, 32);
+  mesh.faces.resize(mesh.faces.size() / 2);  // rows from the top pole down to the equator
+  return mesh_model(std::move(mesh));
+}
+// A cube without the two faces of its +Y side.
+model::Model open_box() {
+  model::Mesh mesh = testing::cube_mesh(10);
+  mesh.faces.erase(mesh.faces.begin() + 4, mesh.faces.begin() + 6);
+  return mesh_model(std::move(mesh));
+}
+
+TEST(ModelFacing, TheShareOfTheFacesThatShowOneWay) {
+  struct FacingCase {
+    const char* what;
+    std::function<model::Model()> make;
+    Vector3 toward;  // checked where the share is at least 0.1
+    float share_min, share_max;
+  };
+  const FacingCase cases[] = {
+      {"a card", [] { return card_facing(unit({1, -1, 1})); }, unit({1, -1, 1}), 0.9999f, 1.0f},
+      {"a Z-up ground decal stood upright",
+       [] { return mesh_model(testing::card_mesh({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 5, 5), Axis::Z); }, {0, 1, 0},
+       0.9999f, 1.0f},
+      {"a cube", [] { return testing::cube_model(10); }, {}, 0.0f, 0.0f},
+      {"a sphere", [] { return mesh_model(testing::sphere_mesh(50)); }, {}, 0.0f, 1e-6f},
+      // Drawn from outside, the dome looks up: its facing sums to the disc it stands on.
+      {"a half sphere", half_sphere, {0, 1, 0}, 0.45f, 0.51f},
+      {"a box open at the top", open_box, {0, -1, 0}, 0.2f, 0.2f},
+      {"nothing", [] { return model::Model{}; }, {}, 0.0f, 0.0f},
+  };
+  for (const FacingCase& c : cases) {
+    const model::Model model = c.make();
+    const Facing facing = model_facing(model, up_axis_matrix(model.up_axis));
+    EXPECT_GE(facing.share, c.share_min) << c.what;
+    EXPECT_LE(facing.share, c.share_max) << c.what;
+    if (c.share_min >= 0.1f) {
+      EXPECT_GT(dot(facing.toward, c.toward), 0.9999f) << c.what;
+    }
+  }
+  // The half sphere shows one way, the open box does not.
+  EXPECT_GE(model_facing(half_sphere(), MAT4_IDENTITY).share, ONE_WAY_SHARE);
+  EXPECT_LT(model_facing(open_box(), MAT4_IDENTITY).share, ONE_WAY_SHARE);
+
+  // Faces with a corner that is not finite add nothing; the others still count.
+  model::Model card = card_facing(unit({0, 1, 1}));
+  add_stray_vertex(card.meshes[0], {NAN_F, 0, 0});
+  add_stray_vertex(card.meshes[0], {0, INF_F, 0});
+  const Facing facing = model_facing(card, MAT4_IDENTITY);
+  EXPECT_GT(facing.share, 0.9999f);
+  EXPECT_GT(dot(facing.toward, unit({0, 1, 1})), 0.9999f);
+  // Huge coordinates stay finite.
+  const Facing huge = model_facing(mesh_model(testing::card_mesh({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 3e38f, 3e38f)),
+                                   MAT4_IDENTITY);
+  EXPECT_GT(huge.share, 0.9999f);
+  EXPECT_EQ(huge.toward, (Vector3{0, 0, 1}));
 }
 
 TEST(ModelBounds, VerticesAfterTheModelMatrixElseBones) {

@@ -82,20 +82,33 @@ inline constexpr float MIN_FIT_DISTANCE = 1.0f;
 // coordinates still gives finite view matrices.
 inline constexpr float MAX_FIT_EXTENT = 1e18f;
 
-// The box around what a model draws, placed by `model_matrix`: the vertices that the faces of
-// its meshes use and its hair particles, or its bones' world positions when it has neither (a
-// vertex no face uses is never drawn). Points with a coordinate that is not finite are left
-// out; none when no point is left.
+// The box around what a model draws, placed by `model_matrix`: the corners of the faces of its
+// meshes and its hair particles, or its bones' world positions when it has neither. A vertex no
+// face uses is never drawn, and neither is a face of zero area (its corners on one line or one
+// point, once placed): their points are left out. So are points with a coordinate that is not
+// finite; none when no point is left.
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix);
 
-// Which way the faces of a model's meshes show, placed by `model_matrix`: the sum over the faces
-// of twice their area times the unit vector pointing to the side a face is drawn from. The mesh
-// pipelines draw a face from the side where its corners run clockwise and cull it from the
-// other, so each face adds -(b - a) x (c - a). Hair ribbons are drawn from both sides and add
-// nothing; faces with a corner out of range or not finite are left out. Each component keeps
-// its sign (it may be infinite for huge coordinates); a closed mesh sums to about zero.
-Vector3 model_front(const vantor::model::Model& model, const Mat4& model_matrix);
+// Which way the faces of a model's meshes show, placed by a model matrix (model_facing).
+struct Facing {
+  Vector3 toward;    // the unit vector along the summed facing; zero when it sums to zero
+  float share = 0;   // the summed facing's length over the summed face areas, 0 ..= 1
+  friend bool operator==(const Facing&, const Facing&) = default;
+};
 
+// How much a model's faces show one way: each face adds twice its area times the unit vector
+// pointing to the side it is drawn from, -(b - a) x (c - a) (the mesh pipelines draw a face from
+// the side where its corners run clockwise and cull it from the other). `share` is the length of
+// that sum over the sum of the faces' doubled areas: 1 for a one-sided card, about 0 for a
+// closed mesh, 0.5 for a half sphere. Hair ribbons are drawn from both sides and add nothing;
+// faces with a corner out of range or not finite are left out. Worked out in double: always
+// finite.
+Facing model_facing(const vantor::model::Model& model, const Mat4& model_matrix);
+
+// From this share on (model_facing) a model's faces show one way: from the side they point to,
+// the drawn faces cover at least (1 + share) / (1 - share) = twice the screen area they cover
+// from the opposite side, whatever their shape (seen from far, occlusion left aside).
+inline constexpr float ONE_WAY_SHARE = 1.0f / 3.0f;
 // A box is flat when its thinnest side is at most this share of its largest. Seen edge-on from
 // the default angles such a model is a strip of at most a twentieth of its size on the screen,
 // which reads as a line; a box any thicker shows its sides from there.
@@ -107,13 +120,16 @@ inline constexpr float POLE_OFFSET = 1e-3f;
 // The view that shows all of `bounds` in a W x H viewport: the target at the box's centre and
 // the eye far enough for the sphere through the box's corners (radius half the diagonal) to fit
 // the smaller half field of view: radius / sin(half angle), at least MIN_FIT_DISTANCE.
-// The angles are the default ones (eye on +X, 9 degrees up), except for a flat box (FLAT_RATIO):
-// the eye then lies on its thinnest axis, on the side `front` points to along that axis (the
-// positive side when it is zero), so that a one-sided card is seen face on. Of equally thin
-// axes X comes before Z and Z before Y. On the Y axis the eye stays POLE_OFFSET off the pole, or
-// as far off as it takes for the look-at to stay well defined at the box's coordinates (with
-// azimuth 0: +X to the right). The up sign is always +1. Always finite.
-OrbitView fitted_view(const Bounds& bounds, float width, float height, Vector3 front = {}) noexcept;
+// The angles are the default ones (eye on +X, 9 degrees up), except:
+// - for faces that show one way (`facing.share` at least ONE_WAY_SHARE) the eye lies on
+//   `facing.toward`, so that a one-sided card or decal at any angle is seen face on;
+// - else for a flat box (FLAT_RATIO) the eye lies on its thinnest axis, on the side
+//   `facing.toward` points to along that axis (the positive side when it is zero). Of equally
+//   thin axes X comes before Z and Z before Y.
+// Near the Y axis the eye stays POLE_OFFSET off the pole, or as far off as it takes for the
+// look-at to stay well defined at the box's coordinates (straight above or below, azimuth 0:
+// +X to the right). The up sign is always +1. Always finite.
+OrbitView fitted_view(const Bounds& bounds, float width, float height, const Facing& facing = {}) noexcept;
 // How far the far plane must reach for the fitted view to see the whole box: the fitted
 // distance plus the sphere's radius, with a small margin. Always finite.
 float fitted_reach(const Bounds& bounds, float width, float height) noexcept;

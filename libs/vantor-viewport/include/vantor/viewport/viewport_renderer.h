@@ -53,7 +53,7 @@ struct ModelContent {
   std::optional<RenderSkeleton> skeleton;
   bool srgb = false;
   std::optional<Bounds> bounds;  // what the model draws, placed by the model matrix; none when empty
-  Vector3 front;                 // which way its faces show, placed likewise (model_front)
+  Facing facing;                 // which way its faces show, placed likewise (model_facing)
 };
 using RenderContent = std::variant<NoContent, ImageContent, ImagesContent, ModelContent>;
 
