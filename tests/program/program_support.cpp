@@ -173,13 +173,46 @@ bool save_capture(const std::vector<Rgb>& pixels, int width, int height, const s
   return renderer.save_png(png_path).has_value();
 }
 
+Result<std::vector<EntryBelow>> entries_below(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  // Removed, or replaced by a file, since it was listed (or never there: the top folder).
+  const auto gone = [](const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+  };
+  std::vector<EntryBelow> out;
+  // Each folder is listed on its own (not by a recursive iterator, whose walk ends at the first
+  // folder it cannot open), relative to `folder`.
+  std::vector<fs::path> folders{fs::path()};
+  while (!folders.empty()) {
+    const fs::path below = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder / below, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code type_ec;
+      const fs::file_type type = it->symlink_status(type_ec).type();
+      if (type_ec) {
+        if (gone(type_ec)) continue;
+        return fail_io(type_ec.value(), it->path().string());
+      }
+      const fs::path relative = below / it->path().filename();
+      if (type == fs::file_type::directory) folders.push_back(relative);
+      out.push_back({relative.generic_string(), type});
+    }
+    if (ec && !gone(ec)) return fail_io(ec.value(), (folder / below).string());
+  }
+  std::sort(out.begin(), out.end(), [](const EntryBelow& a, const EntryBelow& b) { return a.path < b.path; });
+  return out;
+}
+
 std::vector<std::string> files_below(const std::filesystem::path& folder) {
   std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), folder).generic_string());
-  std::sort(out.begin(), out.end());
+  const auto entries = entries_below(folder);
+  if (!entries) {
+    ADD_FAILURE() << "listing " << folder << ": " << entries.error().message();
+    return out;
+  }
+  for (const EntryBelow& e : *entries)
+    if (e.type == std::filesystem::file_type::regular) out.push_back(e.path);
   return out;
 }
 

@@ -2,7 +2,7 @@
 // What the tests of the program on an Xvfb server share: the main window drawn headless from a
 // state the test describes (to find where things are and what they should look like), pixel
 // comparisons of the real window against it, polling, xdotool clicks, and the files an export
-// wrote.
+// wrote (listed while the export may still be writing them).
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +14,7 @@
 
 #include "vantor/app/app_state.h"
 #include "vantor/app/settings.h"
+#include "vantor/core/error.h"
 #include "vantor/testing/x_session.h"
 #include "vantor/ui/headless.h"
 #include "vantor/ui/ui.h"
@@ -125,7 +126,23 @@ bool eventually_while_running(ChildProcess& program, F done, std::chrono::millis
 // than a screenshot by another program, for a state that lasts only a moment.
 bool save_capture(const std::vector<Rgb>& pixels, int width, int height, const std::filesystem::path& png_path);
 
-// The files below `folder`, relative, sorted.
+// An entry below a folder: its path relative to that folder (generic form) and its own type (a
+// link is not followed).
+struct EntryBelow {
+  std::string path;
+  std::filesystem::file_type type = std::filesystem::file_type::none;
+  friend bool operator==(const EntryBelow&, const EntryBelow&) = default;
+};
+
+// Every file and folder below `folder`, sorted by path, also while the program still writes there:
+// names come from the listing alone, and an entry gone between the listing and the look at it (a
+// temporary renamed away, a staging folder removed) is left out, never an error; a missing
+// `folder` holds nothing. Links to folders are not followed. An Io error (errno, the folder) when a
+// folder could not be listed for another reason.
+Result<std::vector<EntryBelow>> entries_below(const std::filesystem::path& folder);
+
+// The regular files below `folder`, relative, sorted (as entries_below lists them; a folder that
+// could not be listed adds a failure to the test).
 std::vector<std::string> files_below(const std::filesystem::path& folder);
 
 // xdotool's arguments that move the pointer to (x, y) on the screen.

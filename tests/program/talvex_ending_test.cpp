@@ -83,10 +83,13 @@ bool under_final_name(const std::string& relative) {
 // `.staging-*` folders).
 std::vector<std::string> temporaries_below(const fs::path& folder) {
   std::vector<std::string> out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
-    if (it->path().filename().native().starts_with(".")) out.push_back(fs::relative(it->path(), folder).string());
+  const auto entries = vantor::testing::entries_below(folder);
+  if (!entries) {
+    ADD_FAILURE() << "listing " << folder << ": " << entries.error().message();
+    return out;
+  }
+  for (const vantor::testing::EntryBelow& e : *entries)
+    if (fs::path(e.path).filename().native().starts_with(".")) out.push_back(e.path);
   return out;
 }
 

@@ -292,18 +292,16 @@ TEST(TalvexUnderXvfb, ClosingDuringAnExportEndsWithStatusZero) {
   // Every entry is a finished file or a folder of the output tree: no temporary (hidden) file or
   // staging folder is left, and every PNG reads whole.
   std::size_t pngs = 0;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(exports, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    const std::string f = fs::relative(it->path(), exports).generic_string();
-    EXPECT_FALSE(it->path().filename().string().starts_with(".")) << f;
-    if (it->is_directory()) continue;
+  const auto entries = vantor::testing::entries_below(exports);
+  ASSERT_TRUE(entries.has_value()) << entries.error().message();
+  for (const auto& [f, type] : *entries) {
+    EXPECT_FALSE(fs::path(f).filename().string().starts_with(".")) << f;
+    if (type == fs::file_type::directory) continue;
     EXPECT_TRUE(f.ends_with(".png") || f.ends_with(".cast") || f.ends_with(".bin")) << f;
     if (!f.ends_with(".png")) continue;
     ++pngs;
     EXPECT_EQ(vantor::testing::run_command({"identify", "-format", "%m", (exports / f).string()}).output, "PNG") << f;
   }
-  EXPECT_FALSE(ec) << ec.message();
   RecordProperty("png_files", std::to_string(pngs));
 }
 
