@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,12 @@ std::string permission_text(const std::filesystem::path& path) {
   char text[8];
   std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(status.permissions() & std::filesystem::perms::all));
   return text;
+}
+
+std::string owner_text(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "missing";
+  return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid);
 }
 
 std::filesystem::path test_data_dir() { return VANTOR_TEST_DATA_DIR; }

@@ -111,17 +111,19 @@ Result<void> save_settings_file(const fs::path& path, const Settings& settings) 
   // replaced, through a temporary beside that file.
   const auto target = follow_links(path);
   if (!target) return std::unexpected(target.error());
-  // The new file keeps the old one's permission bits (a private file stays private), and a file
-  // its owner may not write is left alone, as a plain write would leave it; checked here from the
-  // bits, since root may write any file.
+  // The new file keeps the old one's permission bits (a private file stays private) and, where the
+  // process may give them, its owner and group (a save run as root leaves a user's file the user's,
+  // readable at their next start). A file its owner may not write is left alone, as a plain write
+  // would leave it; checked here from the bits, since root may write any file.
   std::optional<fs::perms> permissions;
-  std::error_code ec;  // no file (or none that can be looked at): made new, as a plain write would
-  const fs::file_status status = fs::status(*target, ec);
-  if (status.type() == fs::file_type::regular) {
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) return fail_io(EACCES, target->string());
-    permissions = status.permissions() & fs::perms::all;
+  std::optional<FileOwner> owner;
+  struct stat st {};  // no file (or none that can be looked at): made new, as a plain write would
+  if (::stat(target->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if ((st.st_mode & S_IWUSR) == 0) return fail_io(EACCES, target->string());
+    permissions = static_cast<fs::perms>(st.st_mode) & fs::perms::all;
+    owner = FileOwner{st.st_uid, st.st_gid};
   }
-  return write_file_replacing(*target, text, ReplaceSync::Sync, permissions);
+  return write_file_replacing(*target, text, ReplaceSync::Sync, permissions, owner);
 }
 
 }  // namespace vantor::app

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "vantor/app/settings.h"
 #include "vantor/core/buffered_writer.h"
 #include "vantor/testing/environment.h"
@@ -135,9 +137,11 @@ TEST(SettingsFile, SavingReplacesTheFileWholeAndLeavesNothingElse) {
   EXPECT_EQ(entries, std::vector<fs::path>{file});
 }
 
-// The file holds the paths of the user's last files: a save keeps its permission bits, and a file
-// its owner may not write is left alone, also when root (who may write any file) saves.
-TEST(SettingsFile, SavingKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
+// The file holds the paths of the user's last files: a save keeps its permission bits and, when
+// root saves a user's file (as `sudo -E` does), its owner and group, so that the user can still
+// read it; a file its owner may not write is left alone, also when root (who may write any file)
+// saves.
+TEST(SettingsFile, SavingKeepsTheFilesModeAndOwnerAndLeavesAReadOnlyFileAlone) {
   const testing::UmaskGuard umask(022);
   struct Case {
     const char* name;
@@ -145,6 +149,8 @@ TEST(SettingsFile, SavingKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
     bool through_link;                // saved through a symbolic link to the file
     bool written;
     const char* after;                // the file's permission bits after the save
+    std::optional<FileOwner> owner;   // given to the file before the save (which needs root) and
+                                      // expected after it; none: the file is the process's
   } const cases[] = {
       {"private", fs::perms{0600}, false, true, "0600"},
       {"private through a link", fs::perms{0600}, true, true, "0600"},
@@ -153,11 +159,19 @@ TEST(SettingsFile, SavingKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
       {"read-only for its owner alone", fs::perms{0400}, false, false, "0400"},
       {"read-only through a link", fs::perms{0444}, true, false, "0444"},
       {"new", std::nullopt, false, true, "0644"},
+      {"another user's private file", fs::perms{0600}, false, true, "0600", FileOwner{4242, 4343}},
+      {"another user's private file through a link", fs::perms{0600}, true, true, "0600", FileOwner{4242, 4343}},
   };
+  const bool root = ::geteuid() == 0;
+  std::string skipped;
   Settings changed;
   changed.last_files = std::vector<std::string>{"/home/someone/private.archive"};
   const std::string old_text = settings_to_json(Settings{});
   for (const Case& c : cases) {
+    if (c.owner && !root) {
+      skipped += std::string(skipped.empty() ? "" : ", ") + c.name;
+      continue;
+    }
     const fs::path dir = testing::test_output_dir() / c.name;
     fs::create_directories(dir);
     const fs::path file = dir / "talvex.dat";
@@ -165,6 +179,9 @@ TEST(SettingsFile, SavingKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
     if (c.before) {
       ASSERT_TRUE(write_file_replacing(file, old_text));
       fs::permissions(file, *c.before);
+      if (c.owner) {
+        ASSERT_EQ(::chown(file.c_str(), c.owner->uid, c.owner->gid), 0) << c.name;
+      }
     }
     fs::path saved = file;
     if (c.through_link) {
@@ -183,10 +200,18 @@ TEST(SettingsFile, SavingKeepsTheFilesModeAndLeavesAReadOnlyFileAlone) {
     }
     EXPECT_EQ(read_text(file), c.written ? settings_to_json(changed) : old_text) << c.name;
     EXPECT_EQ(testing::permission_text(file), c.after) << c.name;
+    if (c.owner) {
+      EXPECT_EQ(testing::owner_text(file), std::to_string(c.owner->uid) + ":" + std::to_string(c.owner->gid))
+          << c.name;
+    }
+    if (c.through_link) {
+      EXPECT_TRUE(fs::is_symlink(saved)) << c.name << ": the link stays";
+    }
     std::vector<fs::path> found{fs::directory_iterator(dir), fs::directory_iterator()};
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, entries) << c.name << ": no temporary is left";
   }
+  if (!skipped.empty()) GTEST_SKIP() << "not run as root, which alone may give a file another owner: " << skipped;
 }
 
 TEST(SettingsFile, SavingWhereNoFolderCanBeMadeFailsAndWritesNothing) {

@@ -50,11 +50,20 @@ std::filesystem::path temporary_name(const std::filesystem::path& target) {
          fmt::format(".{}.{}-{}-{:016x}.tmp", name, static_cast<long>(::getpid()), n, salt ^ (n * 0x9E3779B97F4A7C15ull));
 }
 
+// Gives the open file `fd` the owner and group `owner` where the process may. Where the whole
+// change is refused (only root may give a file away), the group alone is tried (a file's owner may
+// give it one of their groups); a refusal leaves the file as it is, without an error.
+void give_owner(int fd, const FileOwner& owner) noexcept {
+  if (::fchown(fd, owner.uid, owner.gid) == 0) return;
+  (void)::fchown(fd, static_cast<::uid_t>(-1), owner.gid);
+}
+
 }  // namespace
 
 Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::filesystem::path& target,
                                                                 ReplaceSync sync,
-                                                                std::optional<std::filesystem::perms> permissions) {
+                                                                std::optional<std::filesystem::perms> permissions,
+                                                                std::optional<FileOwner> owner) {
   if (!target.has_filename()) return fail(ErrorKind::InvalidArgument, 0, target.string());
   // The umask can only take bits from the creation mode: the temporary never allows more than asked.
   const auto mode = permissions ? static_cast<::mode_t>(*permissions & std::filesystem::perms::all) : ::mode_t{0644};
@@ -71,6 +80,9 @@ Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::files
     if (fd >= 0) {
       BufferedFileWriter writer(fd, target, std::move(temporary));
       writer.sync_ = sync == ReplaceSync::Sync;
+      // The owner before the bits: a change of owner may clear mode bits (set-user-ID and
+      // set-group-ID), and the bits set next are then still exactly the given ones.
+      if (owner) give_owner(fd, *owner);
       // Given bits are set exactly, also those the umask took; a failure removes the temporary.
       if (permissions && ::fchmod(fd, mode) != 0) {
         const int error = errno;
@@ -83,8 +95,9 @@ Result<BufferedFileWriter> BufferedFileWriter::create_replacing(const std::files
 }
 
 Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes,
-                                  ReplaceSync sync, std::optional<std::filesystem::perms> permissions) {
-  auto writer = BufferedFileWriter::create_replacing(target, sync, permissions);
+                                  ReplaceSync sync, std::optional<std::filesystem::perms> permissions,
+                                  std::optional<FileOwner> owner) {
+  auto writer = BufferedFileWriter::create_replacing(target, sync, permissions, owner);
   if (!writer) return std::unexpected(std::move(writer.error()));
   writer->write(bytes);
   return writer->finish();

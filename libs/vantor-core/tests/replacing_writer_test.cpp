@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "vantor/core/buffered_writer.h"
 #include "vantor/testing/environment.h"
@@ -101,6 +104,53 @@ TEST(ReplacingWriter, GivenPermissionsHoldFromTheTemporaryOn) {
     EXPECT_EQ(read_text(target), "new") << c.name;
     EXPECT_EQ(testing::permission_text(target), c.expected) << c.name;
   }
+}
+
+// A process other than root may not give a file away: the new file stays its own, with the group
+// asked for where that is one of the process's groups, else with the process's group; the write
+// succeeds either way. Root runs the writer as a user in a child process that gave up root.
+TEST(ReplacingWriter, AnOwnerTheProcessMayNotGiveIsNoError) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root, which alone can run the writer as another user";
+  const testing::UmaskGuard umask(022);
+  constexpr ::uid_t user = 4242;
+  constexpr ::gid_t users_group = 4343;  // the user's group besides their own (4242)
+  struct Case {
+    const char* file;
+    FileOwner asked;
+    const char* owner;  // the new file's owner and group
+  } const cases[] = {
+      {"group_of_the_user.dat", {4444, users_group}, "4242:4343"},
+      {"group_not_the_users.dat", {4444, 4545}, "4242:4242"},
+  };
+  // Under /tmp, which every user may enter; the folder is the user's.
+  char pattern[] = "/tmp/talvex-owner-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path dir = pattern;
+  ASSERT_EQ(::chown(dir.c_str(), user, user), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const ::gid_t groups[] = {users_group};
+    if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(100);
+    // No other thread runs in the test process here: the child may allocate (the writer does).
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      if (!write_file_replacing(dir / c.file, std::string_view("new"), ReplaceSync::None, fs::perms{0640}, c.asked)) {
+        ::_exit(static_cast<int>(i) + 1);
+      }
+    }
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "exit status " << WEXITSTATUS(status) << " (100: the child could not become the user, n: case n failed)";
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_text(dir / c.file), "new") << c.file;
+    EXPECT_EQ(testing::owner_text(dir / c.file), c.owner) << c.file;
+    EXPECT_EQ(testing::permission_text(dir / c.file), "0640") << c.file;
+  }
+  fs::remove_all(dir);
 }
 
 // A write that fails half way (here the file-size limit of the process, which fails the write

@@ -138,9 +138,10 @@ std::optional<Settings> read_settings_file(const std::filesystem::path& path);
 // Writes `settings` to the file at `path`, creating its missing folders. When `path` is a
 // symbolic link, the link stays and the file it names (through any chain of links, at most 40)
 // is written instead. The file is replaced in one step: on any failure it keeps its previous
-// contents. A replaced file keeps its permission bits; one without write permission for its owner
-// is not written (an Io error EACCES naming it), whoever runs the program. A new file gets
-// 0644 less the umask.
+// contents. A replaced file keeps its permission bits, and its owner and group where the process
+// may set them (root may; another user keeps the group where it is one of theirs; a refusal is no
+// error); one without write permission for its owner is not written (an Io error EACCES naming
+// it), whoever runs the program. A new file gets 0644 less the umask and belongs to the process.
 Result<void> save_settings_file(const std::filesystem::path& path, const Settings& settings);
 
 }  // namespace vantor::app

@@ -12,9 +12,12 @@
 // `finish`, removes the temporary and leaves whatever the target held before. The rename
 // replaces a symbolic link at the target rather than the file it points to; the new file gets
 // the same permissions a plain writer gives (0644 less the umask), or exactly the permission bits
-// the caller gives, which the temporary has from its creation on. The sync before the rename
-// (which keeps the new contents across a power loss) can be left out for files that can be
-// made again, such as exports: the rename alone still never shows a reader half a file.
+// the caller gives, which the temporary has from its creation on. It belongs to the process,
+// or to the owner and group the caller gives, set right after its creation where the process may
+// set them: root may; another process may only give a file one of its own groups. What the system
+// refuses stays the process's, without an error. The sync before the rename (which keeps the new
+// contents across a power loss) can be left out for files that can be made again, such as
+// exports: the rename alone still never shows a reader half a file.
 //
 // Once the program has ended writes (`end_pending_writes`, pending_writes.h), no writer opens a
 // file or renames one into place (they fail with ECANCELED), and the temporaries of replacing
@@ -41,6 +44,12 @@ enum class ReplaceSync : std::uint8_t {
   None,  // no sync, which costs milliseconds per file; for output that can be made again
 };
 
+// A file's owner and group, as numeric ids.
+struct FileOwner {
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+};
+
 class BufferedFileWriter {
  public:
   // Creates (or truncates) `path` for writing; the error names the path.
@@ -48,10 +57,12 @@ class BufferedFileWriter {
   // Starts replacing `target` (created if missing): writes go to a temporary file in the same
   // folder, which `finish` renames over `target` (after a sync unless `sync` is None). With
   // `permissions` the new file has exactly those bits (of perms::all), whatever the umask; it is
-  // never readable by more than they allow. Errors name `target`.
+  // never readable by more than they allow. With `owner` it belongs to that owner and group where
+  // the process may give them (a refusal is no error). Errors name `target`.
   static Result<BufferedFileWriter> create_replacing(const std::filesystem::path& target,
                                                      ReplaceSync sync = ReplaceSync::Sync,
-                                                     std::optional<std::filesystem::perms> permissions = std::nullopt);
+                                                     std::optional<std::filesystem::perms> permissions = std::nullopt,
+                                                     std::optional<FileOwner> owner = std::nullopt);
 
   BufferedFileWriter(BufferedFileWriter&& other) noexcept;
   BufferedFileWriter& operator=(BufferedFileWriter&& other) noexcept;
@@ -108,15 +119,17 @@ class BufferedFileWriter {
 };
 
 // Replaces the file at `target` with `bytes` as a replacing writer does: afterwards the file
-// holds either its old contents or all of `bytes`, never a part. `permissions` as for
+// holds either its old contents or all of `bytes`, never a part. `permissions` and `owner` as for
 // `create_replacing`.
 Result<void> write_file_replacing(const std::filesystem::path& target, std::span<const std::byte> bytes,
                                   ReplaceSync sync = ReplaceSync::Sync,
-                                  std::optional<std::filesystem::perms> permissions = std::nullopt);
+                                  std::optional<std::filesystem::perms> permissions = std::nullopt,
+                                  std::optional<FileOwner> owner = std::nullopt);
 inline Result<void> write_file_replacing(const std::filesystem::path& target, std::string_view text,
                                          ReplaceSync sync = ReplaceSync::Sync,
-                                         std::optional<std::filesystem::perms> permissions = std::nullopt) {
-  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())), sync, permissions);
+                                         std::optional<std::filesystem::perms> permissions = std::nullopt,
+                                         std::optional<FileOwner> owner = std::nullopt) {
+  return write_file_replacing(target, std::as_bytes(std::span(text.data(), text.size())), sync, permissions, owner);
 }
 
 }  // namespace vantor

@@ -26,6 +26,10 @@ std::string read_text(const std::filesystem::path& path);
 // it cannot be looked at.
 std::string permission_text(const std::filesystem::path& path);
 
+// The owner and group of the file at `path` (links followed) as numeric ids, as "1000:1000";
+// "missing" when it cannot be looked at.
+std::string owner_text(const std::filesystem::path& path);
+
 // The folder of the committed test data (tests/data in the source tree).
 std::filesystem::path test_data_dir();
 
