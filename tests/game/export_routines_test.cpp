@@ -1,6 +1,7 @@
 // The export routines: the output tree's folders and file names, scaling, format choice,
 // material textures and their relative names, raw-file copies, names that try to leave the
-// output folder, and files written by several jobs at once.
+// output folder, files written by several jobs at once, and staged sets undone after a failed
+// move (also without hard links, and with a previous file that cannot return).
 
 #include "export_routines.h"
 
@@ -12,6 +13,7 @@
 #include <vantor/core/hash.h>
 
 #include "fake_members.h"
+#include "file_system_faults.h"
 #include "material_asset.h"
 #include "model_asset.h"
 #include "vantor/testing/cast_walker.h"
@@ -258,7 +260,8 @@ void write_text(const fs::path& path, std::string_view text) {
 
 // A staged set moves into place in name order; when one move fails part way, the files already
 // moved are undone: the previous ones return byte for byte, new ones without a predecessor go,
-// and no staging folder stays.
+// and no staging folder stays. Unblocked, the same set replaces the previous files. Each case
+// runs where hard links can be made and where they cannot (each replaced file moves aside).
 TEST(AssetExporter, AStagedSetThatCannotMoveWholeLeavesThePreviousFiles) {
   struct Case {
     const char* name;
@@ -274,40 +277,86 @@ TEST(AssetExporter, AStagedSetThatCannotMoveWholeLeavesThePreviousFiles) {
       // A folder staged over a previous file: that file is kept aside, then put back.
       {"a_folder_staged_over_a_file", {"a", "b"}, "", "b"},
   };
-  for (const Case& c : cases) {
-    const fs::path folder = vantor::testing::test_output_dir() / c.name;
-    fs::create_directories(folder);
-    for (const std::string& f : c.previous) write_text(folder / f, "old " + f);
-    if (!c.blocked.empty()) {
-      fs::create_directories(folder / c.blocked);
-      write_text(folder / c.blocked / "keep", "kept");
+  for (const bool links : {true, false}) {
+    for (const Case& c : cases) {
+      // Without links the previous file has left its name when the folder moves there: no failure.
+      if (!links && !c.staged_folder.empty()) continue;
+      const std::string label = std::string(c.name) + (links ? "" : " without links");
+      const fs::path folder = vantor::testing::test_output_dir() / (links ? "links" : "no_links") / c.name;
+      fs::create_directories(folder);
+      for (const std::string& f : c.previous) write_text(folder / f, "old " + f);
+      if (!c.blocked.empty()) {
+        fs::create_directories(folder / c.blocked);
+        write_text(folder / c.blocked / "keep", "kept");
+      }
+      const testing::FileSystemFaults faults(folder, !links);
+      const std::vector<std::string> before = every_entry(folder);
+      const auto stage = [&](const fs::path& staging) -> vantor::Result<void> {
+        for (const char* f : {"a", "b", "c"}) {
+          if (f == c.staged_folder) {
+            fs::create_directories(staging / f);
+            write_text(staging / f / "inside", "new");
+          } else {
+            write_text(staging / f, std::string("new ") + f);
+          }
+        }
+        return {};
+      };
+      const auto written = write_staged(folder, stage, &ReaderError::model_writer);
+      ASSERT_FALSE(written.has_value()) << label;
+      EXPECT_EQ(written.error().kind, ReaderErrorKind::ModelWriter) << label;
+      EXPECT_EQ(every_entry(folder), before) << label;
+      for (const std::string& f : c.previous) {
+        EXPECT_EQ(vantor::testing::read_text(folder / f), "old " + f) << label << " " << f;
+      }
+      if (c.blocked.empty()) continue;
+      EXPECT_EQ(vantor::testing::read_text(folder / c.blocked / "keep"), "kept") << label;
+      EXPECT_NE(written.error().message().find((folder / c.blocked).string()), std::string::npos)
+          << written.error().message();
+      fs::remove_all(folder / c.blocked);
+      const auto rewritten = write_staged(folder, stage, &ReaderError::model_writer);
+      ASSERT_TRUE(rewritten.has_value()) << label << ": " << rewritten.error().message();
+      EXPECT_EQ(every_entry(folder), (std::vector<std::string>{"a", "b", "c"})) << label;
+      for (const char* f : {"a", "b", "c"}) {
+        EXPECT_EQ(vantor::testing::read_text(folder / f), std::string("new ") + f) << label << " " << f;
+      }
     }
-    const std::vector<std::string> before = every_entry(folder);
+  }
+}
+
+// When a replaced file cannot return while a set is undone, the hidden folder it was kept in
+// stays inside the target folder with the file's bytes; the other files are put back, and the
+// failure is returned.
+TEST(AssetExporter, APreviousFileThatCannotReturnStaysInAKeptStagingFolder) {
+  for (const bool links : {true, false}) {
+    const fs::path folder = vantor::testing::test_output_dir() / (links ? "links" : "no_links");
+    fs::create_directories(folder / "c");
+    write_text(folder / "c" / "keep", "kept");
+    write_text(folder / "a", "old a");
+    write_text(folder / "b", "old b");
+    // "a" and "b" are replaced, "c" fails to move; "b" returns, "a" cannot.
+    const testing::FileSystemFaults faults(folder, !links, folder / "a");
     const auto written = write_staged(
         folder,
-        [&](const fs::path& staging) -> vantor::Result<void> {
-          for (const char* f : {"a", "b", "c"}) {
-            if (f == c.staged_folder) {
-              fs::create_directories(staging / f);
-              write_text(staging / f / "inside", "new");
-            } else {
-              write_text(staging / f, std::string("new ") + f);
-            }
-          }
+        [](const fs::path& staging) -> vantor::Result<void> {
+          for (const char* f : {"a", "b", "c"}) write_text(staging / f, std::string("new ") + f);
           return {};
         },
         &ReaderError::model_writer);
-    ASSERT_FALSE(written.has_value()) << c.name;
-    EXPECT_EQ(written.error().kind, ReaderErrorKind::ModelWriter) << c.name;
-    EXPECT_EQ(every_entry(folder), before) << c.name;
-    for (const std::string& f : c.previous) {
-      EXPECT_EQ(vantor::testing::read_text(folder / f), "old " + f) << c.name << " " << f;
+    ASSERT_FALSE(written.has_value()) << links;
+    EXPECT_NE(written.error().message().find((folder / "c").string()), std::string::npos)
+        << written.error().message();
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().filename().string().starts_with(".staging-")) kept.push_back(e.path());
     }
-    if (!c.blocked.empty()) {
-      EXPECT_EQ(vantor::testing::read_text(folder / c.blocked / "keep"), "kept") << c.name;
-      EXPECT_NE(written.error().message().find((folder / c.blocked).string()), std::string::npos)
-          << written.error().message();
-    }
+    ASSERT_EQ(kept.size(), 1u) << links;
+    const std::string name = kept[0].filename().string();
+    EXPECT_EQ(every_entry(folder), (std::vector<std::string>{name + "/", name + "/a", "a", "b", "c/", "c/keep"}))
+        << links;
+    EXPECT_EQ(vantor::testing::read_text(kept[0] / "a"), "old a") << links;
+    EXPECT_EQ(vantor::testing::read_text(folder / "a"), "new a") << links;
+    EXPECT_EQ(vantor::testing::read_text(folder / "b"), "old b") << links;
   }
 }
 
