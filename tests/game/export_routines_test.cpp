@@ -1,16 +1,20 @@
 // The export routines: the output tree's folders and file names, scaling, format choice,
 // material textures and their relative names, raw-file copies, names that try to leave the
 // output folder, files written by several jobs at once, and staged sets undone after a failed
-// move (also without hard links, and with a previous file that cannot return).
+// move (also without hard links, and with a previous file that cannot return, which outlives
+// the end of writes).
 
 #include "export_routines.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include <vantor/core/hash.h>
+#include <vantor/core/pending_writes.h>
 
 #include "fake_members.h"
 #include "file_system_faults.h"
@@ -358,6 +362,46 @@ TEST(AssetExporter, APreviousFileThatCannotReturnStaysInAKeptStagingFolder) {
     EXPECT_EQ(vantor::testing::read_text(folder / "a"), "new a") << links;
     EXPECT_EQ(vantor::testing::read_text(folder / "b"), "old b") << links;
   }
+}
+
+// The kept folder holds the only copy of that previous file, so it is no longer a pending
+// temporary: ending the program's writes afterwards (Ctrl+C, closing the window) leaves it.
+TEST(AssetExporterDeathTest, AKeptStagingFolderOutlivesTheEndOfWrites) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path folder = vantor::testing::test_output_dir();
+  const auto child = [&] {
+    std::string why;
+    fs::create_directories(folder / "c");
+    write_text(folder / "a", "old a");
+    {
+      // "a" is replaced and cannot return after "c" fails to move.
+      const testing::FileSystemFaults faults(folder, false, folder / "a");
+      const auto written = write_staged(
+          folder,
+          [](const fs::path& staging) -> vantor::Result<void> {
+            for (const char* f : {"a", "c"}) write_text(staging / f, std::string("new ") + f);
+            return {};
+          },
+          &ReaderError::model_writer);
+      if (written) why += "the set moved whole\n";
+    }
+    vantor::end_pending_writes();
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(".staging-") && vantor::testing::read_text(e.path() / "a") == "old a") {
+        kept.push_back(name);
+      }
+    }
+    if (kept.size() != 1) {
+      why += "no kept folder with the previous file after the end; left:\n";
+      for (const std::string& e : every_entry(folder)) why += e + "\n";
+    }
+    std::fputs(why.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(why.empty() ? 0 : 1);
+  };
+  EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 // A model export whose OBJ or MTL file cannot take its place (a folder holds its name) fails,
