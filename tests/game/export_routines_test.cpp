@@ -324,6 +324,10 @@ TEST(AssetExporter, AStagedSetThatCannotMoveWholeLeavesThePreviousFiles) {
       for (const char* f : {"a", "b", "c"}) {
         EXPECT_EQ(vantor::testing::read_text(folder / f), std::string("new ") + f) << label << " " << f;
       }
+      // Without links, the writes met the refusal wherever a previous file was replaced.
+      if (!links) {
+        EXPECT_EQ(faults.refused_links() > 0, !c.previous.empty()) << label << ": " << faults.refused_links();
+      }
     }
   }
 }
@@ -347,6 +351,10 @@ TEST(AssetExporter, APreviousFileThatCannotReturnStaysInAKeptStagingFolder) {
           return {};
         },
         &ReaderError::model_writer);
+    EXPECT_GE(faults.refused_returns(), 1) << links << ": no return was refused";
+    if (!links) {
+      EXPECT_GE(faults.refused_links(), 1) << "no link was refused";
+    }
     ASSERT_FALSE(written.has_value()) << links;
     EXPECT_NE(written.error().message().find((folder / "c").string()), std::string::npos)
         << written.error().message();
@@ -384,6 +392,7 @@ TEST(AssetExporterDeathTest, AKeptStagingFolderOutlivesTheEndOfWrites) {
           },
           &ReaderError::model_writer);
       if (written) why += "the set moved whole\n";
+      if (faults.refused_returns() == 0) why += "no return was refused\n";
     }
     vantor::end_pending_writes();
     std::vector<std::string> kept;

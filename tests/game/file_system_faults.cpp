@@ -30,10 +30,13 @@ struct Faults {
   std::optional<std::pair<dev_t, ino_t>> return_file;  // the file that cannot come back
 };
 
-// Guards `live`: a call on another thread never sees faults that are being destroyed. Both are
-// constant-initialised and trivially destructible, so calls before main and during exit are safe.
+// Guards `live` and the counts: a call on another thread never sees faults that are being
+// destroyed. All are constant-initialised and trivially destructible, so calls before main and
+// during exit are safe.
 std::mutex live_mutex;
 const Faults* live = nullptr;
+int refused_link_count = 0;
+int refused_return_count = 0;
 
 template <typename Function>
 Function next_definition(const char* name) {
@@ -53,7 +56,10 @@ std::optional<std::pair<dev_t, ino_t>> identity(const char* path) {
 
 bool refuses_link(const char* from) {
   std::lock_guard lock(live_mutex);
-  return live != nullptr && !live->link_prefix.empty() && std::string_view(from).starts_with(live->link_prefix);
+  const bool refused =
+      live != nullptr && !live->link_prefix.empty() && std::string_view(from).starts_with(live->link_prefix);
+  if (refused) ++refused_link_count;
+  return refused;
 }
 
 bool refuses_rename(const char* from, const char* to) {
@@ -63,7 +69,10 @@ bool refuses_rename(const char* from, const char* to) {
     if (live == nullptr || !live->return_file || live->return_target != to) return false;
     refused = live->return_file;
   }
-  return identity(from) == refused;
+  if (identity(from) != refused) return false;
+  std::lock_guard lock(live_mutex);
+  ++refused_return_count;
+  return true;
 }
 
 }  // namespace
@@ -79,6 +88,18 @@ FileSystemFaults::FileSystemFaults(const std::filesystem::path& folder, bool ref
   std::lock_guard lock(live_mutex);
   if (live != nullptr) throw std::logic_error("one FileSystemFaults at a time");
   live = faults.release();
+  refused_link_count = 0;
+  refused_return_count = 0;
+}
+
+int FileSystemFaults::refused_links() const {
+  std::lock_guard lock(live_mutex);
+  return refused_link_count;
+}
+
+int FileSystemFaults::refused_returns() const {
+  std::lock_guard lock(live_mutex);
+  return refused_return_count;
 }
 
 FileSystemFaults::~FileSystemFaults() {

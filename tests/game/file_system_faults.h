@@ -23,6 +23,11 @@ class FileSystemFaults {
   ~FileSystemFaults();
   FileSystemFaults(const FileSystemFaults&) = delete;
   FileSystemFaults& operator=(const FileSystemFaults&) = delete;
+
+  // How many link() calls and how many renames back were refused while this lives: a test that
+  // means to reach a fallback checks that its fault was in fact met.
+  int refused_links() const;
+  int refused_returns() const;
 };
 
 }  // namespace duskreaver::testing
