@@ -34,11 +34,12 @@ Vector3 place(const Mat4& m, Vector3 p) {
 }
 bool finite(Vector3 p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
-// Visits each face of a model's meshes with its corners in range as visit(corners, drawn),
-// the corners placed by a matrix. `drawn` is the face's doubled area times the unit vector to
-// the side it is drawn from, in double: exactly zero for a face whose placed corners lie on one
-// point or one line (up to rounding: two corners at one point always give zero, and so do
-// corners whose products cancel exactly), and not finite where a corner is not.
+// Visits each face of a model's meshes that draws something as visit(corners, drawn), the
+// corners placed by a matrix. `drawn` is the face's doubled area times the unit vector to the
+// side it is drawn from, in double. Left out: faces with a corner out of range or not finite
+// once placed, and faces whose `drawn` is exactly zero: placed corners on one point or one line
+// (up to rounding: two corners at one point always give zero, and so do corners whose products
+// cancel exactly). With finite float corners every product stays finite in double.
 template <class Visit>
 void for_each_face(const vantor::model::Model& model, const Mat4& m, Visit&& visit) {
   for (const vantor::model::Mesh& mesh : model.meshes) {
@@ -47,17 +48,17 @@ void for_each_face(const vantor::model::Model& model, const Mat4& m, Visit&& vis
       if (face[0] >= count || face[1] >= count || face[2] >= count) continue;
       Vector3 p[3];
       for (int k = 0; k < 3; ++k) p[k] = place(m, mesh.vertices.vertex(face[k]).position());
+      if (!finite(p[0]) || !finite(p[1]) || !finite(p[2])) continue;
       const double e1[3] = {double{p[1].x} - p[0].x, double{p[1].y} - p[0].y, double{p[1].z} - p[0].z};
       const double e2[3] = {double{p[2].x} - p[0].x, double{p[2].y} - p[0].y, double{p[2].z} - p[0].z};
       // Clockwise on the screen is the front: the side opposite the right-handed normal.
       const std::array<double, 3> drawn = {-(e1[1] * e2[2] - e1[2] * e2[1]), -(e1[2] * e2[0] - e1[0] * e2[2]),
                                            -(e1[0] * e2[1] - e1[1] * e2[0])};
+      if (drawn[0] == 0.0 && drawn[1] == 0.0 && drawn[2] == 0.0) continue;
       visit(p, drawn);
     }
   }
 }
-
-bool zero(const std::array<double, 3>& v) { return v[0] == 0.0 && v[1] == 0.0 && v[2] == 0.0; }
 
 // Grows a box by points placed by a matrix; points that are not finite once placed are skipped.
 class BoxBuilder {
@@ -256,8 +257,7 @@ std::uint32_t fit_zoom(float width, float height, float image_width, float image
 
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix) {
   BoxBuilder box(model_matrix);
-  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const std::array<double, 3>& drawn) {
-    if (zero(drawn)) return;  // a line or a point: nothing is drawn
+  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const std::array<double, 3>&) {
     for (int k = 0; k < 3; ++k) box.add_placed(p[k]);
   });
   for (const vantor::model::Hair& hair : model.hairs) {
@@ -274,7 +274,6 @@ Facing model_facing(const vantor::model::Model& model, const Mat4& model_matrix)
   double area = 0.0;
   for_each_face(model, model_matrix, [&](const Vector3(&)[3], const std::array<double, 3>& drawn) {
     const double length = std::sqrt(drawn[0] * drawn[0] + drawn[1] * drawn[1] + drawn[2] * drawn[2]);
-    if (!std::isfinite(length)) return;  // a corner that is not finite
     for (int i = 0; i < 3; ++i) sum[i] += drawn[i];
     area += length;
   });

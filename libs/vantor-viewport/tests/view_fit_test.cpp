@@ -315,17 +315,21 @@ TEST_F(ViewFitTest, AClosedModelKeepsTheDefaultAngles) {
   }
 }
 
-// Faces of zero area draw nothing: one that reaches a vertex far away neither widens the box
-// nor turns the camera.
-TEST_F(ViewFitTest, AFaceOfZeroAreaOnAFarVertexIsLeftOut) {
+// Faces of zero area draw nothing, and neither does a face with a corner that is not a number
+// (damaged data): one that reaches a vertex far away neither widens the box nor turns the camera.
+TEST_F(ViewFitTest, AFaceOfZeroAreaOrWithACornerNotFiniteIsLeftOut) {
   struct DegenerateCase {
     const char* what;
     std::array<model::Vector3, 3> corners;
   };
+  constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+  constexpr float INFINITE = std::numeric_limits<float>::infinity();
   const DegenerateCase cases[] = {
       {"two corners at one point", {{{20, 20, 20}, {20, 20, 20}, {1e5f, 2e5f, -3e5f}}}},
       {"three corners on one line", {{{-20, -20, -20}, {20, 20, 20}, {1e5f, 1e5f, 1e5f}}}},
       {"all at the far point", {{{-1e5f, 1e5f, 1e5f}, {-1e5f, 1e5f, 1e5f}, {-1e5f, 1e5f, 1e5f}}}},
+      {"a corner that is not a number", {{{1e5f, 0, 0}, {0, 1e5f, 0}, {NOT_A_NUMBER, 0, 0}}}},
+      {"an infinite corner", {{{1e5f, 0, 0}, {0, 1e5f, 0}, {0, 0, -INFINITE}}}},
   };
   for (const DegenerateCase& c : cases) {
     model::Model model = testing::cube_model(20);

@@ -85,8 +85,9 @@ inline constexpr float MAX_FIT_EXTENT = 1e18f;
 // The box around what a model draws, placed by `model_matrix`: the corners of the faces of its
 // meshes and its hair particles, or its bones' world positions when it has neither. A vertex no
 // face uses is never drawn, and neither is a face of zero area (its corners on one line or one
-// point, once placed) nor one with a corner out of range: their points are left out. So are
-// points with a coordinate that is not finite; none when no point is left.
+// point, once placed) nor one with a corner out of range or not finite once placed: all of its
+// points are left out. So are hair particles and bones that are not finite; none when no point
+// is left.
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix);
 
 // Which way the faces of a model's meshes show, placed by a model matrix (model_facing).
