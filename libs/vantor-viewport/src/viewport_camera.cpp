@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace vantor::viewport {
 namespace {
@@ -60,6 +62,72 @@ void for_each_face(const vantor::model::Model& model, const Mat4& m, Visit&& vis
   }
 }
 
+// Visits each hair particle of a model that is finite once placed by a matrix.
+template <class Visit>
+void for_each_hair_point(const vantor::model::Model& model, const Mat4& m, Visit&& visit) {
+  for (const vantor::model::Hair& hair : model.hairs) {
+    for (const Vector3& p : hair.particles) {
+      const Vector3 q = place(m, p);
+      if (finite(q)) visit(q);
+    }
+  }
+}
+
+using Vector3d = std::array<double, 3>;
+double dot3(const Vector3d& a, const Vector3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The way from the target to the eye of the default angles.
+Vector3d default_eye() {
+  const Camera c;
+  return {std::sin(double{c.polar}) * std::sin(double{c.azimuth}), std::cos(double{c.polar}),
+          std::sin(double{c.polar}) * std::cos(double{c.azimuth})};
+}
+
+// The eigenvalues of a symmetric 3 x 3 matrix with their unit eigenvectors, by cyclic Jacobi
+// rotations.
+struct Eigen {
+  Vector3d values;
+  std::array<Vector3d, 3> vectors;
+};
+Eigen eigen(std::array<Vector3d, 3> a) {
+  std::array<Vector3d, 3> v = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};  // columns: the vectors
+  for (int sweep = 0; sweep < 32; ++sweep) {
+    const double off = a[0][1] * a[0][1] + a[0][2] * a[0][2] + a[1][2] * a[1][2];
+    const double diagonal = a[0][0] * a[0][0] + a[1][1] * a[1][1] + a[2][2] * a[2][2];
+    if (!(off > diagonal * 1e-30)) break;
+    for (const auto& [p, q] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+      if (a[p][q] == 0.0) continue;
+      // The rotation in the (p, q) plane that clears a[p][q].
+      const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+      const double t = (theta < 0.0 ? -1.0 : 1.0) / (std::abs(theta) + std::sqrt(theta * theta + 1.0));
+      const double c = 1.0 / std::sqrt(t * t + 1.0);
+      const double s = t * c;
+      for (int k = 0; k < 3; ++k) {
+        const double kp = a[k][p], kq = a[k][q];
+        a[k][p] = c * kp - s * kq;
+        a[k][q] = s * kp + c * kq;
+      }
+      for (int k = 0; k < 3; ++k) {
+        const double pk = a[p][k], qk = a[q][k];
+        a[p][k] = c * pk - s * qk;
+        a[q][k] = s * pk + c * qk;
+      }
+      for (int k = 0; k < 3; ++k) {
+        const double kp = v[k][p], kq = v[k][q];
+        v[k][p] = c * kp - s * kq;
+        v[k][q] = s * kp + c * kq;
+      }
+    }
+  }
+  Eigen out;
+  for (int i = 0; i < 3; ++i) {
+    const double length = std::sqrt(v[0][i] * v[0][i] + v[1][i] * v[1][i] + v[2][i] * v[2][i]);
+    out.values[i] = a[i][i];
+    out.vectors[i] = {v[0][i] / length, v[1][i] / length, v[2][i] / length};
+  }
+  return out;
+}
+
 // Grows a box by points placed by a matrix; points that are not finite once placed are skipped.
 class BoxBuilder {
  public:
@@ -79,6 +147,102 @@ class BoxBuilder {
  private:
   const Mat4& m_;
   std::optional<Bounds> box_;
+};
+
+// Whether the points a model draws lie flat, at any tilt (model_facing's `plane`). First the
+// faces' area is gathered (its covariance, about the first corner so that models far out keep
+// their precision) and the box around every point; then, where the spread of the area leaves
+// room for it, the extents of every point along the area's principal axes.
+class Flatness {
+ public:
+  // Adds a triangle of placed, finite corners with its (doubled) area.
+  void add_face(const Vector3 (&p)[3], double area) {
+    if (weight_ == 0.0) origin_ = {p[0].x, p[0].y, p[0].z};
+    const Vector3d d[3] = {relative(p[0]), relative(p[1]), relative(p[2])};
+    const Vector3d corners = {d[0][0] + d[1][0] + d[2][0], d[0][1] + d[1][1] + d[2][1], d[0][2] + d[1][2] + d[2][2]};
+    weight_ += area;
+    // Over a triangle, the mean of x is the corners' sum / 3 and the mean of x x^T is
+    // (the sum of the corners' c c^T + sum sum^T) / 12; the divisions wait for fix_axes.
+    for (int i = 0; i < 3; ++i) sum_[i] += area * corners[i];
+    for (int k = 0; k < 6; ++k) {
+      const int i = UPPER[k][0], j = UPPER[k][1];
+      square_[k] += area * (d[0][i] * d[0][j] + d[1][i] * d[1][j] + d[2][i] * d[2][j] + corners[i] * corners[j]);
+    }
+    for (const Vector3& corner : p) widen(corner);
+  }
+  // Adds a point drawn without area (a hair particle), placed and finite.
+  void add_point(Vector3 p) { widen(p); }
+
+  // Fixes the principal axes of the area, where the points may still prove flat along one of
+  // them; returns whether they may.
+  bool fix_axes() {
+    if (!(weight_ > 0.0)) return false;
+    std::array<Vector3d, 3> covariance;
+    double largest = 0.0;
+    for (int k = 0; k < 6; ++k) {
+      const int i = UPPER[k][0], j = UPPER[k][1];
+      const double value = square_[k] / (12.0 * weight_) - (sum_[i] / (3.0 * weight_)) * (sum_[j] / (3.0 * weight_));
+      covariance[i][j] = covariance[j][i] = value;
+      largest = std::max(largest, std::abs(value));
+    }
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    for (Vector3d& row : covariance) {
+      for (double& value : row) value /= largest;
+    }
+    const Eigen axes = eigen(covariance);
+    // Along any axis the area's variance is at most (extent / 2)^2, and no extent is longer than
+    // the box's diagonal: points flat within FLAT_RATIO have a least variance of at most
+    // (FLAT_RATIO * diagonal / 2)^2. Twice that spread still goes on, for rounding.
+    const double sides[3] = {double{box_max_.x} - box_min_.x, double{box_max_.y} - box_min_.y,
+                             double{box_max_.z} - box_min_.z};
+    const double diagonal = sides[0] * sides[0] + sides[1] * sides[1] + sides[2] * sides[2];
+    const double least = std::max(0.0, std::min({axes.values[0], axes.values[1], axes.values[2]}) * largest);
+    if (std::sqrt(least) > FLAT_RATIO * std::sqrt(diagonal)) return false;
+    axes_ = axes.vectors;
+    low_.fill(std::numeric_limits<double>::infinity());
+    high_.fill(-std::numeric_limits<double>::infinity());
+    return true;
+  }
+  // Widens the extents along the axes by a point; nothing before the axes are fixed.
+  void reach(Vector3 p) {
+    if (!axes_) return;
+    const Vector3d d = relative(p);
+    for (int i = 0; i < 3; ++i) {
+      const double along = dot3(d, (*axes_)[i]);
+      low_[i] = std::min(low_[i], along);
+      high_[i] = std::max(high_[i], along);
+    }
+  }
+  // The axis the points are flat across (FLAT_RATIO of the smaller of the other two extents).
+  std::optional<Vector3d> normal() const {
+    if (!axes_) return std::nullopt;
+    std::array<int, 3> order = {0, 1, 2};
+    const auto extent = [&](int i) { return high_[i] - low_[i]; };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return extent(a) < extent(b); });
+    const double thin = extent(order[0]);
+    const double middle = extent(order[1]);
+    if (!(middle > 0.0) || !(thin <= middle * FLAT_RATIO)) return std::nullopt;
+    return (*axes_)[order[0]];
+  }
+
+ private:
+  Vector3d relative(Vector3 p) const { return {p.x - origin_[0], p.y - origin_[1], p.z - origin_[2]}; }
+  void widen(Vector3 p) {
+    box_min_ = {std::min(box_min_.x, p.x), std::min(box_min_.y, p.y), std::min(box_min_.z, p.z)};
+    box_max_ = {std::max(box_max_.x, p.x), std::max(box_max_.y, p.y), std::max(box_max_.z, p.z)};
+  }
+
+  // The entries of a symmetric 3 x 3 matrix on and above the diagonal.
+  static constexpr int UPPER[6][2] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
+
+  double weight_ = 0.0;
+  static constexpr float UNBOUNDED = std::numeric_limits<float>::infinity();
+  Vector3 box_min_{UNBOUNDED, UNBOUNDED, UNBOUNDED}, box_max_{-UNBOUNDED, -UNBOUNDED, -UNBOUNDED};  // around every point
+  Vector3d origin_{};
+  Vector3d sum_{};
+  std::array<double, 6> square_{};
+  std::optional<std::array<Vector3d, 3>> axes_;
+  Vector3d low_{}, high_{};
 };
 
 // The fit of a box, in double precision so that no sum or square of float coordinates
@@ -257,12 +421,10 @@ std::uint32_t fit_zoom(float width, float height, float image_width, float image
 
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix) {
   BoxBuilder box(model_matrix);
-  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const std::array<double, 3>&) {
+  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const Vector3d&) {
     for (int k = 0; k < 3; ++k) box.add_placed(p[k]);
   });
-  for (const vantor::model::Hair& hair : model.hairs) {
-    for (const Vector3& p : hair.particles) box.add(p);
-  }
+  for_each_hair_point(model, model_matrix, [&](Vector3 p) { box.add_placed(p); });
   if (box.box()) return box.box();
   for (const vantor::model::Bone& bone : model.skeleton.bones) box.add(bone.world_position);
   return box.box();
@@ -270,19 +432,43 @@ std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4
 
 Facing model_facing(const vantor::model::Model& model, const Mat4& model_matrix) {
   // In double: no product of float coordinates overflows, and many small faces add up.
-  double sum[3] = {0.0, 0.0, 0.0};
+  const Vector3d eye = default_eye();
+  Vector3d sum = {0.0, 0.0, 0.0};
   double area = 0.0;
-  for_each_face(model, model_matrix, [&](const Vector3(&)[3], const std::array<double, 3>& drawn) {
-    const double length = std::sqrt(drawn[0] * drawn[0] + drawn[1] * drawn[1] + drawn[2] * drawn[2]);
+  double seen = 0.0;  // by the default eye
+  Flatness flatness;
+  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const Vector3d& drawn) {
+    const double doubled_area = std::sqrt(dot3(drawn, drawn));
     for (int i = 0; i < 3; ++i) sum[i] += drawn[i];
-    area += length;
+    area += doubled_area;
+    seen += std::max(0.0, dot3(drawn, eye));
+    flatness.add_face(p, doubled_area);
   });
-  const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+  for_each_hair_point(model, model_matrix, [&](Vector3 p) { flatness.add_point(p); });
+
   Facing facing;
-  if (!(length > 0.0) || !(area > 0.0)) return facing;
-  facing.toward = {static_cast<float>(sum[0] / length), static_cast<float>(sum[1] / length),
-                   static_cast<float>(sum[2] / length)};
-  facing.share = static_cast<float>(std::min(length / area, 1.0));
+  const double length = std::sqrt(dot3(sum, sum));
+  if (length > 0.0 && area > 0.0) {
+    facing.toward = {static_cast<float>(sum[0] / length), static_cast<float>(sum[1] / length),
+                     static_cast<float>(sum[2] / length)};
+    facing.share = static_cast<float>(std::min(length / area, 1.0));
+  }
+  // A second walk where it can tell something: along the summed facing where the faces show one
+  // way, and the extents where they may lie flat.
+  const bool one_way = facing.share >= ONE_WAY_SHARE;
+  const bool may_be_flat = flatness.fix_axes();
+  if (!one_way && !may_be_flat) return facing;
+  double seen_along = 0.0;
+  for_each_face(model, model_matrix, [&](const Vector3(&p)[3], const Vector3d& drawn) {
+    seen_along += std::max(0.0, dot3(drawn, sum));
+    for (int k = 0; k < 3; ++k) flatness.reach(p[k]);
+  });
+  for_each_hair_point(model, model_matrix, [&](Vector3 p) { flatness.reach(p); });
+  if (const std::optional<Vector3d> normal = flatness.normal()) {
+    facing.plane = {static_cast<float>((*normal)[0]), static_cast<float>((*normal)[1]), static_cast<float>((*normal)[2])};
+  }
+  // seen_along is the area seen along the sum times its length, and at least its length squared.
+  if (one_way) facing.seen_by_default = static_cast<float>(seen * length / seen_along);
   return facing;
 }
 
@@ -291,13 +477,23 @@ OrbitView fitted_view(const Bounds& bounds, float width, float height, const Fac
   OrbitView view;
   view.camera.distance = static_cast<float>(fit.distance);
   view.target = {static_cast<float>(fit.centre[0]), static_cast<float>(fit.centre[1]), static_cast<float>(fit.centre[2])};
+  const bool one_way = facing.share >= ONE_WAY_SHARE;
+  const std::optional<int> axis = flat_axis(bounds);
+  const bool flat = axis || facing.plane != Vector3{};
   Vector3 eye;  // the way from the target to the eye
-  if (facing.share >= ONE_WAY_SHARE) {
+  if (flat && one_way) {
     eye = facing.toward;
-  } else if (const std::optional<int> axis = flat_axis(bounds)) {
+  } else if (axis) {
     const float along[3] = {facing.toward.x, facing.toward.y, facing.toward.z};
     const float side = along[*axis] < 0.0f ? -1.0f : 1.0f;
     eye = {*axis == 0 ? side : 0.0f, *axis == 1 ? side : 0.0f, *axis == 2 ? side : 0.0f};
+  } else if (flat) {
+    // Not by the summed facing: for two sheets back to back it is rounding noise.
+    const Vector3d d = default_eye();
+    const double nearer = d[0] * facing.plane.x + d[1] * facing.plane.y + d[2] * facing.plane.z;
+    eye = nearer < 0.0 ? mul(facing.plane, -1.0f) : facing.plane;
+  } else if (one_way && facing.seen_by_default < SEEN_BY_DEFAULT_ENOUGH) {
+    eye = facing.toward;
   } else {
     return view;
   }

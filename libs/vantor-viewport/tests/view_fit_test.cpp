@@ -83,6 +83,10 @@ class ViewFitTest : public testing::ControllerTest {
         << what << ": spans " << c.width_share << " x " << c.height_share << " of the frame";
     EXPECT_GE(static_cast<double>(c.lit), 0.04 * frame.width * frame.height) << what << ": " << c.lit << " lit pixels";
   }
+
+  // The model's first view looks along `eye` (from the target), shows it whole with at least a
+  // tenth of the frame lit, and reset view returns to it exactly.
+  void expect_first_view_along(model::Model model, Vector3 eye, const std::string& what);
 };
 
 struct ModelCase {
@@ -216,30 +220,45 @@ const CardCase CARD_CASES[] = {
     {"Z up, facing +Z", Axis::Z, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}},
 };
 
-TEST_F(ViewFitTest, AOneSidedCardShowsFaceOnInItsFirstView) {
+void ViewFitTest::expect_first_view_along(model::Model model, Vector3 eye, const std::string& what) {
+  ASSERT_TRUE(renderer().set_model(what, std::move(model), {})) << what;
+  const OrbitView first{renderer().camera(), renderer().target()};
+  EXPECT_GT(dot(eye_direction(first), eye), 0.999f) << what;
+  EXPECT_EQ(first.camera.up_sign, 1.0f) << what;
+  const ViewportFrame frame = renderer().render();
+  save_frame(frame, what);
+  const Coverage drawn = coverage(frame);
+  EXPECT_EQ(drawn.on_border, 0u) << what << ": cut off at the frame's edge";
+  EXPECT_GE(static_cast<double>(drawn.lit), 0.1 * frame.width * frame.height) << what << ": " << drawn.lit << " lit pixels";
+
+  constexpr Modifiers ALT{false, false, true};
+  send({ViewportMessage::Drag{MouseButton::Left, 60, 35, ALT}});
+  send({ViewportMessage::ResetView{}});
+  EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), first) << what;
+  EXPECT_EQ(renderer().render().pixels, frame.pixels) << what;
+}
+
+// A card of two one-sided sheets back to back, as foliage, cloth and glass are made: the back
+// sheet is the front one turned over, its own two triangles split along the other diagonal.
+model::Model two_sided_card(Vector3 centre, Vector3 u, Vector3 v, float half_u, float half_v, Axis up = Axis::Y) {
+  model::Model model = mesh_model(testing::card_mesh(centre, u, v, half_u, half_v), up);
+  model.meshes.push_back(testing::card_mesh(centre, {-u.x, -u.y, -u.z}, v, half_u, half_v));
+  return model;
+}
+
+// A card along the axes is seen face on: a one-sided one from the side it faces, a two-sided
+// one from the positive side of its axis.
+TEST_F(ViewFitTest, AnAxisCardShowsFaceOnInItsFirstView) {
   const std::array<float, 2> viewports[] = {{256, 256}, {400, 200}};
   for (const auto& [width, height] : viewports) {
     resize(width, height);
     for (const CardCase& c : CARD_CASES) {
-      const std::string what = std::string("card ") + c.name + " in " + std::to_string(int(width)) + " x " +
-                               std::to_string(int(height));
-      model::Model card = mesh_model(testing::card_mesh({30, 20, -10}, c.u, c.v, 20, 15), c.up);
-      ASSERT_TRUE(renderer().set_model(c.name, std::move(card), {})) << what;
-      const OrbitView first{renderer().camera(), renderer().target()};
-      EXPECT_GT(dot(eye_direction(first), c.eye), 0.999f) << what;
-      EXPECT_EQ(first.camera.up_sign, 1.0f) << what;
-      const ViewportFrame frame = renderer().render();
-      save_frame(frame, what);
-      const Coverage drawn = coverage(frame);
-      EXPECT_EQ(drawn.on_border, 0u) << what << ": the card is cut off at the frame's edge";
-      EXPECT_GE(static_cast<double>(drawn.lit), 0.1 * width * height) << what << ": " << drawn.lit << " lit pixels";
-
-      // Reset view comes back to the same view.
-      constexpr Modifiers ALT{false, false, true};
-      send({ViewportMessage::Drag{MouseButton::Left, 60, 35, ALT}});
-      send({ViewportMessage::ResetView{}});
-      EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), first) << what;
-      EXPECT_EQ(renderer().render().pixels, frame.pixels) << what;
+      const std::string size = " in " + std::to_string(int(width)) + " x " + std::to_string(int(height));
+      expect_first_view_along(mesh_model(testing::card_mesh({30, 20, -10}, c.u, c.v, 20, 15), c.up), c.eye,
+                              std::string("card ") + c.name + size);
+      expect_first_view_along(two_sided_card({30, 20, -10}, c.u, c.v, 20, 15, c.up),
+                              {std::abs(c.eye.x), std::abs(c.eye.y), std::abs(c.eye.z)},
+                              std::string("two-sided card ") + c.name + size);
     }
   }
 }
@@ -272,47 +291,154 @@ model::Model card_facing(Vector3 normal) {
   return mesh_model(testing::card_mesh({30, 20, -10}, u, v, 20, 15));
 }
 
+// The way from the target to the eye of the default angles.
+Vector3 default_eye() { return eye_direction(OrbitView{}); }
+
+// A card at any angle is seen face on: a one-sided one from the side it faces, a two-sided one
+// from the side nearer the default eye. Seen from the default angles, some of either show
+// nothing or a thin line.
 TEST_F(ViewFitTest, ACardAtAnyAngleShowsFaceOnInItsFirstView) {
   resize(320, 240);
   const std::vector<Vector3> ways = diagonals();
   ASSERT_EQ(ways.size(), 20u);
   for (const Vector3& n : ways) {
-    const std::string what = "card facing (" + std::to_string(n.x) + ", " + std::to_string(n.y) + ", " +
-                             std::to_string(n.z) + ")";
-    ASSERT_TRUE(renderer().set_model(what, card_facing(n), {})) << what;
-    const OrbitView first{renderer().camera(), renderer().target()};
-    EXPECT_GT(dot(eye_direction(first), n), 0.999f) << what;
-    const ViewportFrame frame = renderer().render();
-    save_frame(frame, what);
-    const Coverage drawn = coverage(frame);
-    EXPECT_EQ(drawn.on_border, 0u) << what << ": the card is cut off at the frame's edge";
-    EXPECT_GE(static_cast<double>(drawn.lit), 0.1 * 320 * 240) << what << ": " << drawn.lit << " lit pixels";
-
-    constexpr Modifiers ALT{false, false, true};
-    send({ViewportMessage::Drag{MouseButton::Left, 60, 35, ALT}});
-    send({ViewportMessage::ResetView{}});
-    EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), first) << what;
-    EXPECT_EQ(renderer().render().pixels, frame.pixels) << what;
+    const std::string way = "(" + std::to_string(n.x) + ", " + std::to_string(n.y) + ", " + std::to_string(n.z) + ")";
+    expect_first_view_along(card_facing(n), n, "card facing " + way);
+    const Vector3 u = unit(cross({0, 1, 0}, n));
+    const Vector3 near_side = dot(n, default_eye()) < 0.0f ? Vector3{-n.x, -n.y, -n.z} : n;
+    expect_first_view_along(two_sided_card({30, 20, -10}, u, cross(n, u), 20, 15), near_side,
+                            "two-sided card facing " + way);
   }
 }
 
+// A figure of closed boxes facing +X: legs, body, head and arms held out to the sides.
+model::Model box_figure() {
+  model::Model model = mesh_model(testing::box_mesh(metres(-0.1f, 0, -0.2f), metres(0.1f, 0.9f, -0.05f)));
+  model.meshes.push_back(testing::box_mesh(metres(-0.1f, 0, 0.05f), metres(0.1f, 0.9f, 0.2f)));
+  model.meshes.push_back(testing::box_mesh(metres(-0.12f, 0.9f, -0.22f), metres(0.12f, 1.5f, 0.22f)));
+  model.meshes.push_back(testing::box_mesh(metres(-0.1f, 1.5f, -0.1f), metres(0.12f, 1.75f, 0.1f)));
+  model.meshes.push_back(testing::box_mesh(metres(-0.05f, 1.35f, -0.85f), metres(0.05f, 1.45f, -0.22f)));
+  model.meshes.push_back(testing::box_mesh(metres(-0.05f, 1.35f, 0.22f), metres(0.05f, 1.45f, 0.85f)));
+  return model;
+}
+
 // The faces of a closed mesh show every way alike: such a model keeps the view fitted to its box
-// from the default angles, as it had before faces were looked at.
-TEST_F(ViewFitTest, AClosedModelKeepsTheDefaultAngles) {
+// alone, as it had before faces were looked at: the default angles, or for a stick along an axis
+// the view across it.
+TEST_F(ViewFitTest, AClosedModelKeepsTheViewOfItsBox) {
   resize(320, 240);
-  const ModelCase closed[] = {
-      {"cube", [] { return testing::cube_model(20); }},
-      MODEL_CASES[2],  // a sphere, whose faces at the poles have no area
-      MODEL_CASES[4],  // a box standing Z up
+  struct ClosedCase {
+    ModelCase model;
+    bool stick;  // draws a line: too few pixels to count
   };
-  for (const ModelCase& c : closed) {
+  const ClosedCase closed[] = {
+      {{"cube", [] { return testing::cube_model(20); }}, false},
+      {MODEL_CASES[2], false},  // a sphere, whose faces at the poles have no area
+      {MODEL_CASES[4], false},  // a box standing Z up
+      {{"figure of boxes", box_figure}, false},
+      {{"stick along X", [] { return mesh_model(testing::box_mesh({-50, -1, -1}, {50, 1, 1})); }}, true},
+      {{"stick along Y", [] { return mesh_model(testing::box_mesh({-1, -50, -1}, {1, 50, 1})); }}, true},
+      {{"stick along Z", [] { return mesh_model(testing::box_mesh({-1, -1, -50}, {1, 1, 50})); }}, true},
+  };
+  for (const auto& [c, stick] : closed) {
     const model::Model model = c.make();
     ASSERT_TRUE(renderer().set_model(c.name, model, {})) << c.name;
     const std::optional<Bounds> box = model_bounds(model, up_axis_matrix(model.up_axis));
     ASSERT_TRUE(box) << c.name;
     EXPECT_EQ((OrbitView{renderer().camera(), renderer().target()}), fitted_view(*box, 320, 240)) << c.name;
-    expect_fitted(renderer().render(), c.name);
+    const ViewportFrame frame = renderer().render();
+    save_frame(frame, c.name);
+    if (stick) {
+      const Coverage drawn = coverage(frame);
+      EXPECT_EQ(drawn.on_border, 0u) << c.name;
+      EXPECT_GE(std::max(drawn.width_share, drawn.height_share), 0.4f) << c.name;
+    } else {
+      expect_fitted(frame, c.name);
+    }
   }
+  // Of those, only the sticks are not seen from the default angles.
+  EXPECT_EQ(renderer().camera().polar, 1.5707964f);
+}
+
+// A mesh turned so that its X, Y and Z axes lie along u, v and u x v (u and v unit and at right
+// angles).
+model::Mesh turned(model::Mesh mesh, Vector3 u, Vector3 v) {
+  const Vector3 w = cross(u, v);
+  const auto turn = [&](Vector3 p) -> Vector3 {
+    return {p.x * u.x + p.y * v.x + p.z * w.x, p.x * u.y + p.y * v.y + p.z * w.y, p.x * u.z + p.y * v.z + p.z * w.z};
+  };
+  for (std::size_t i = 0; i < mesh.vertices.len(); ++i) {
+    model::VertexMut vertex = mesh.vertices.vertex_mut(i);
+    vertex.set_position(turn(vertex.view().position()));
+    vertex.set_normal(turn(vertex.view().normal()));
+  }
+  return mesh;
+}
+
+// The faces of the upper half of a sphere of radius 50, drawn from outside: a cap, helmet or bowl.
+model::Mesh half_sphere_mesh() {
+  model::Mesh mesh = testing::sphere_mesh(50, {}, 24, 32);
+  mesh.faces.resize(mesh.faces.size() / 2);  // rows from the top pole down to the equator
+  return mesh;
+}
+
+// An open shell keeps the default angles where they show it: a cap open below, or a dome whose
+// outside faces the default eye. Only a dome open towards that eye, whose outside it cannot see,
+// is turned to show its outside.
+TEST_F(ViewFitTest, AnOpenShellKeepsTheDefaultAnglesWhereTheyShowIt) {
+  resize(320, 240);
+  const struct {
+    const char* what;
+    model::Mesh mesh;
+  } seen[] = {
+      {"cap open below", half_sphere_mesh()},
+      {"dome facing +X", turned(half_sphere_mesh(), {0, 0, 1}, {1, 0, 0})},
+  };
+  for (const auto& [what, mesh] : seen) {
+    ASSERT_TRUE(renderer().set_model(what, mesh_model(mesh), {})) << what;
+    EXPECT_EQ(renderer().camera().azimuth, Camera{}.azimuth) << what;
+    EXPECT_EQ(renderer().camera().polar, Camera{}.polar) << what;
+    const ViewportFrame frame = renderer().render();
+    save_frame(frame, what);
+    expect_fitted(frame, what);
+  }
+  expect_first_view_along(mesh_model(turned(half_sphere_mesh(), {0, 0, -1}, {-1, 0, 0})), {-1, 0, 0},
+                          "dome facing -X");
+}
+
+// A bumpy terrain patch, whose hills leave its box too thick to count as flat, is seen from
+// above: from the default angles, 9 degrees up, it is a strip of its near slopes.
+TEST_F(ViewFitTest, ABumpyTerrainPatchIsSeenFromAbove) {
+  resize(320, 240);
+  constexpr int CELLS = 24;
+  constexpr float SIZE = 200.0f;
+  model::Mesh mesh;
+  mesh.vertices = model::VertexBuffer::with_capacity((CELLS + 1) * (CELLS + 1), 1, 0, 0);
+  for (int row = 0; row <= CELLS; ++row) {
+    for (int column = 0; column <= CELLS; ++column) {
+      const float x = SIZE * static_cast<float>(column) / CELLS;
+      const float z = SIZE * static_cast<float>(row) / CELLS;
+      // Two hills and a hollow, 20 units from top to bottom, level at the edges.
+      const float height = 10.0f * std::sin(x * 3.1415927f / 100.0f) * std::sin(z * 3.1415927f / 100.0f);
+      model::VertexMut v = mesh.vertices.create_vertex();
+      v.set_position({x, height, z});
+      v.set_normal({0, 1, 0});
+    }
+  }
+  for (std::uint32_t row = 0; row < CELLS; ++row) {
+    for (std::uint32_t column = 0; column < CELLS; ++column) {
+      const std::uint32_t a = row * (CELLS + 1) + column;
+      const std::uint32_t b = a + CELLS + 1;
+      // Clockwise seen from above.
+      mesh.faces.push_back({a, a + 1, b});
+      mesh.faces.push_back({a + 1, b + 1, b});
+    }
+  }
+  const model::Model terrain = mesh_model(std::move(mesh));
+  const std::optional<Bounds> box = model_bounds(terrain, MAT4_IDENTITY);
+  ASSERT_TRUE(box);
+  ASSERT_GT(box->max.y - box->min.y, FLAT_RATIO * SIZE);
+  expect_first_view_along(terrain, {0, 1, 0}, "bumpy terrain");
 }
 
 // Faces of zero area draw nothing, and neither does a face with a corner that is not a number
@@ -491,22 +617,36 @@ TEST(FittedView, FacesThatShowOneWayOrAFlatBoxTurnTheEye) {
   };
   const Bounds cube{{0, 0, 0}, {100, 100, 100}};
   const Vector3 corner = unit({-1, 1, -1});
+  const Vector3 tilted = unit({1, 1, 1});      // a plane's normal; the default eye is on its side
+  const Vector3 tilted_away = unit({-1, -1, -1});
   const ViewCase cases[] = {
-      // Faces that show one way, in any box.
-      {"one way, towards a corner", cube, {corner, 1.0f}, corner},
-      {"one way, just at the share", cube, {unit({1, 0, 1}), ONE_WAY_SHARE}, unit({1, 0, 1})},
-      {"just under the share", cube, {unit({1, 0, 1}), 0.33f}, std::nullopt},
+      // Faces that show one way in a box that is not flat turn the eye only where the default
+      // angles see too little of them.
+      {"one way, towards a corner, unseen", cube, {corner, 1.0f, 0.0f}, corner},
+      {"one way, just at the share", cube, {unit({1, 0, 1}), ONE_WAY_SHARE, 0.2f}, unit({1, 0, 1})},
+      {"just under the share", cube, {unit({1, 0, 1}), 0.33f, 0.0f}, std::nullopt},
+      {"one way, the default sees just too little", cube, {corner, 0.5f, 0.49f}, corner},
+      {"one way, the default sees just enough", cube, {corner, 0.5f, SEEN_BY_DEFAULT_ENOUGH}, std::nullopt},
+      {"one way, the default sees all", cube, {{1, 0, 0}, 1.0f, 1.0f}, std::nullopt},
       {"closed", cube, {}, std::nullopt},
-      {"one way, straight up", cube, {{0, 1, 0}, 0.5f}, Vector3{0, 1, 0}},
-      {"one way, straight down", cube, {{0, -1, 0}, 0.5f}, Vector3{0, -1, 0}},
-      // In a flat box that shows one way, the faces decide.
-      {"flat, one way off its axis", {{0, 0, 0}, {100, 80, 2}}, {unit({0, 1, 1}), 0.9f}, unit({0, 1, 1})},
+      {"one way, straight up", cube, {{0, 1, 0}, 0.5f, 0.3f}, Vector3{0, 1, 0}},
+      {"one way, straight down", cube, {{0, -1, 0}, 0.5f, 0.0f}, Vector3{0, -1, 0}},
+      // In a flat box that shows one way, the faces decide, whatever the default angles see.
+      {"flat, one way off its axis", {{0, 0, 0}, {100, 80, 2}}, {unit({0, 1, 1}), 0.9f, 0.9f}, unit({0, 1, 1})},
       // A flat box whose faces show both ways alike is seen along its thin axis.
       {"thin in Z, more towards -Z", {{0, 0, 0}, {100, 80, 0}}, {{0, 0, -1}, 0.1f}, Vector3{0, 0, -1}},
       {"thin in Z, both sides alike", {{0, 0, 0}, {100, 80, 0}}, {}, Vector3{0, 0, 1}},
       {"thin in X, more towards -X", {{0, 0, 0}, {2, 80, 100}}, {unit({-1, 3, 0}), 0.2f}, Vector3{-1, 0, 0}},
       {"thin in Y, more towards -Y", {{0, 0, 0}, {100, 5, 80}}, {{0, -1, 0}, 0.2f}, Vector3{0, -1, 0}},
       {"thin in Y, more towards +Y", {{0, 0, 0}, {100, 5, 80}}, {{0, 1, 0}, 0.2f}, Vector3{0, 1, 0}},
+      // A flat box comes before a tilted plane.
+      {"thin in X, a plane given too", {{0, 0, 0}, {2, 80, 100}}, {{}, 0.0f, 1.0f, tilted}, Vector3{1, 0, 0}},
+      // Faces flat at a tilt are seen along the plane's normal, on the default eye's side, unless
+      // they show one way: then from where they show.
+      {"tilted plane, both sides alike", cube, {{}, 0.0f, 1.0f, tilted}, tilted},
+      {"tilted plane, its normal the other way", cube, {{}, 0.0f, 1.0f, tilted_away}, tilted},
+      {"tilted plane, a little more to the far side", cube, {tilted_away, 0.3f, 0.0f, tilted}, tilted},
+      {"tilted plane, one way", cube, {corner, 0.9f, 0.9f, tilted}, corner},
       // A rod along X: of the two thin axes, Z keeps the eye level.
       {"rod", {{-50, 0, 0}, {50, 0, 0}}, {}, Vector3{0, 0, 1}},
       // Far out, the eye steps further off the pole than usual to stay apart from the target.
@@ -532,12 +672,7 @@ TEST(FittedView, FacesThatShowOneWayOrAFlatBoxTurnTheEye) {
   }
 }
 
-// The faces of the upper half of a sphere.
-model::Model half_sphere() {
-  model::Mesh mesh = testing::sphere_mesh(50, {}, 24, 32);
-  mesh.faces.resize(mesh.faces.size() / 2);  // rows from the top pole down to the equator
-  return mesh_model(std::move(mesh));
-}
+model::Model half_sphere() { return mesh_model(half_sphere_mesh()); }
 // A cube without the two faces of its +Y side.
 model::Model open_box() {
   model::Mesh mesh = testing::cube_mesh(10);
@@ -589,6 +724,78 @@ TEST(ModelFacing, TheShareOfTheFacesThatShowOneWay) {
                                    MAT4_IDENTITY);
   EXPECT_GT(huge.share, 0.9999f);
   EXPECT_EQ(huge.toward, (Vector3{0, 0, 1}));
+}
+
+// How much of what is seen along the summed facing the default eye sees, and the plane that
+// flat faces lie in at any tilt.
+TEST(ModelFacing, WhatTheDefaultEyeSeesAndTheFlatPlane) {
+  const Vector3 n = unit({1, -1, 1});
+  const Vector3 u = unit(cross({0, 1, 0}, n));
+  const Vector3 v = cross(n, u);
+  const float cosine = dot(n, default_eye());  // 0.48
+  // Two one-sided 40 x 30 cards facing n, `apart` units from each other along n.
+  const auto parallel_cards = [=](float apart) {
+    model::Model model = mesh_model(testing::card_mesh({0, 0, 0}, u, v, 20, 15));
+    model.meshes.push_back(testing::card_mesh({apart * n.x, apart * n.y, apart * n.z}, u, v, 20, 15));
+    return model;
+  };
+  const auto strand = [](std::vector<model::Vector3> particles) {
+    model::Hair hair;
+    hair.segments = {static_cast<std::uint32_t>(particles.size() - 1)};
+    hair.particles = std::move(particles);
+    return hair;
+  };
+  struct PlaneCase {
+    const char* what;
+    std::function<model::Model()> make;
+    float seen_min, seen_max;
+    std::optional<Vector3> plane;  // up to its sign; none: not flat
+  };
+  const PlaneCase cases[] = {
+      // The default eye sees a one-sided card at the cosine of its angle, or not at all.
+      {"a card", [=] { return card_facing(n); }, cosine - 1e-5f, cosine + 1e-5f, n},
+      {"a card facing away", [=] { return card_facing({-n.x, -n.y, -n.z}); }, 0.0f, 0.0f, n},
+      // Faces that sum to nothing: no way is better than the default.
+      {"a two-sided card", [=] { return two_sided_card({0, 0, 0}, u, v, 20, 15); }, 1.0f, 1.0f, n},
+      {"a cube", [] { return testing::cube_model(10); }, 1.0f, 1.0f, std::nullopt},
+      // From 9 degrees up, (1 + sin 9 degrees) / 2 of what is seen from straight above.
+      {"a cap open below", half_sphere, 0.56f, 0.6f, std::nullopt},
+      {"a dome open towards the default eye",
+       [] { return mesh_model(turned(half_sphere_mesh(), {0, 0, -1}, {-1, 0, 0})); }, 0.0f, 0.02f, std::nullopt},
+      // Flat at a tilt, closed or two-sided, long or wide; a rod has no plane.
+      {"a closed slab 2 % thick", [=] { return mesh_model(turned(testing::box_mesh({-50, -50, -1}, {50, 50, 1}), u, v)); },
+       1.0f, 1.0f, n},
+      {"a two-sided ribbon", [=] { return two_sided_card({0, 0, 0}, u, v, 50, 1.5f); }, 1.0f, 1.0f, n},
+      {"a rod", [=] { return mesh_model(turned(testing::box_mesh({-50, -1, -1}, {50, 1, 1}), u, v)); }, 1.0f, 1.0f,
+       std::nullopt},
+      // Thin against the cards' smaller side, 30 units: flat up to 1.5 units apart.
+      {"cards 1.4 apart", [=] { return parallel_cards(1.4f); }, cosine - 1e-5f, cosine + 1e-5f, n},
+      {"cards 1.6 apart", [=] { return parallel_cards(1.6f); }, cosine - 1e-5f, cosine + 1e-5f, std::nullopt},
+      // Hair is drawn too: a strand standing off a card leaves it not flat. Hair alone gives no
+      // surface to find a plane in.
+      {"a card with a standing strand", [=] {
+         model::Model model = card_facing(n);
+         model.hairs.push_back(strand({{30, 20, -10}, {30 + 20 * n.x, 20 + 20 * n.y, -10 + 20 * n.z}}));
+         return model;
+       }, cosine - 1e-5f, cosine + 1e-5f, std::nullopt},
+      {"strands in one plane", [=] {
+         model::Model model;
+         model.hairs.push_back(strand({{0, 0, 0}, {20 * u.x, 20 * u.y, 20 * u.z}}));
+         model.hairs.push_back(strand({{0, 0, 0}, {20 * v.x, 20 * v.y, 20 * v.z}}));
+         return model;
+       }, 1.0f, 1.0f, std::nullopt},
+  };
+  for (const PlaneCase& c : cases) {
+    const model::Model model = c.make();
+    const Facing facing = model_facing(model, MAT4_IDENTITY);
+    EXPECT_GE(facing.seen_by_default, c.seen_min) << c.what;
+    EXPECT_LE(facing.seen_by_default, c.seen_max) << c.what;
+    if (c.plane) {
+      EXPECT_GT(std::abs(dot(facing.plane, *c.plane)), 0.9999f) << c.what;
+    } else {
+      EXPECT_EQ(facing.plane, Vector3{}) << c.what;
+    }
+  }
 }
 
 TEST(ModelBounds, VerticesAfterTheModelMatrixElseBones) {

@@ -90,26 +90,43 @@ inline constexpr float MAX_FIT_EXTENT = 1e18f;
 // is left.
 std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4& model_matrix);
 
-// Which way the faces of a model's meshes show, placed by a model matrix (model_facing).
+// How the faces of a model's meshes show, placed by a model matrix (model_facing).
 struct Facing {
   Vector3 toward;    // the unit vector along the summed facing; zero when it sums to zero
   float share = 0;   // the summed facing's length over the summed face areas, 0 ..= 1
+  // The drawn area the default eye sees over the drawn area seen along `toward` (each measured
+  // as below) where the faces show one way (`share` at least ONE_WAY_SHARE); else 1.
+  float seen_by_default = 1;
+  Vector3 plane;     // the unit normal of the plane the drawn points lie in; zero when not flat
   friend bool operator==(const Facing&, const Facing&) = default;
 };
 
-// How much a model's faces show one way: each face adds twice its area times the unit vector
-// pointing to the side it is drawn from, -(b - a) x (c - a) (the mesh pipelines draw a face from
-// the side where its corners run clockwise and cull it from the other). `share` is the length of
-// that sum over the sum of the faces' doubled areas: 1 for a one-sided card, about 0 for a
-// closed mesh, 0.5 for a half sphere. Hair ribbons are drawn from both sides and add nothing;
-// faces with a corner out of range or not finite are left out. Worked out in double: always
-// finite.
+// How a model's faces show: each face adds twice its area times the unit vector pointing to the
+// side it is drawn from, -(b - a) x (c - a) (the mesh pipelines draw a face from the side where
+// its corners run clockwise and cull it from the other). `share` is the length of that sum over
+// the sum of the faces' doubled areas: 1 for a one-sided card, about 0 for a closed mesh, 0.5
+// for a half sphere. The drawn area seen from a direction d counts each face's doubled area
+// times the cosine between d and its drawn side where that is positive, occlusion left aside:
+// the two sheets of a two-sided card count one at a time. `plane` is set when the points the
+// model draws (the faces' corners and the hair particles) lie within FLAT_RATIO of one plane at
+// any tilt, that plane being across one of the principal axes of the faces' area: their extent
+// along that axis is at most FLAT_RATIO of the smaller of their extents along the other two, so
+// a rod defines none, and nor does hair without faces. Hair ribbons are drawn from both
+// sides and add nothing to the facing; faces of zero area (corners on one point or one line,
+// once placed) and faces with a corner out of range or not finite once placed are left out of
+// everything. Worked out in double: always finite.
 Facing model_facing(const vantor::model::Model& model, const Mat4& model_matrix);
 
 // From this share on (model_facing) a model's faces show one way: from the side they point to,
 // the drawn faces cover at least (1 + share) / (1 - share) = twice the screen area they cover
 // from the opposite side, whatever their shape (seen from far, occlusion left aside).
 inline constexpr float ONE_WAY_SHARE = 1.0f / 3.0f;
+// The default angles show a model whose faces show one way well enough while they see at least
+// this share of the drawn area seen from the way the faces show (model_facing): within the same
+// factor of two as ONE_WAY_SHARE. Seen 9 degrees up, a cap open below shows (1 + sin 9 degrees)
+// / 2 = 0.58 of what it shows from straight above; a shell facing away or a terrain patch with
+// gentle hills shows well under half.
+inline constexpr float SEEN_BY_DEFAULT_ENOUGH = 0.5f;
 // A box is flat when its thinnest side is at most this share of its largest. Seen edge-on from
 // the default angles such a model is a strip of at most a twentieth of its size on the screen,
 // which reads as a line; a box any thicker shows its sides from there.
@@ -122,11 +139,15 @@ inline constexpr float POLE_OFFSET = 1e-3f;
 // the eye far enough for the sphere through the box's corners (radius half the diagonal) to fit
 // the smaller half field of view: radius / sin(half angle), at least MIN_FIT_DISTANCE.
 // The angles are the default ones (eye on +X, 9 degrees up), except:
-// - for faces that show one way (`facing.share` at least ONE_WAY_SHARE) the eye lies on
-//   `facing.toward`, so that a one-sided card or decal at any angle is seen face on;
-// - else for a flat box (FLAT_RATIO) the eye lies on its thinnest axis, on the side
+// - for a flat box (FLAT_RATIO) the eye lies on `facing.toward` when the faces show one way
+//   (`facing.share` at least ONE_WAY_SHARE), else on the box's thinnest axis, on the side
 //   `facing.toward` points to along that axis (the positive side when it is zero). Of equally
-//   thin axes X comes before Z and Z before Y.
+//   thin axes X comes before Z and Z before Y;
+// - else for flat faces at a tilt (`facing.plane` not zero) the eye lies on `facing.toward`
+//   when the faces show one way, else on the plane's normal, on the side nearer the default eye;
+// - else for faces that show one way the eye lies on `facing.toward` where the default angles
+//   see too little of them (`facing.seen_by_default` under SEEN_BY_DEFAULT_ENOUGH): a card or
+//   shell facing away, a terrain patch seen from its side.
 // Near the Y axis the eye stays POLE_OFFSET off the pole, or as far off as it takes for the
 // look-at to stay well defined at the box's coordinates (straight above or below, azimuth 0:
 // +X to the right). The up sign is always +1. Always finite.
