@@ -1,8 +1,9 @@
 // A model shows in its first view: the orbit camera looks at the middle of what the model
-// draws, from far enough away that all of it is in the frame, and reset view returns there. A
-// model whose faces show one way (a card or decal at any angle) is looked at from that side, a
-// flat model face on; a model shown before the viewport has its size is fitted again when it
-// gets it.
+// draws, from far enough away that all of it is in the frame, and reset view returns there. The
+// default angles stay where they show the model; a flat model at any tilt is looked at face on
+// (a one-sided one from the side it faces), and a model whose faces show one way where the
+// default angles see little of them from that side. A model shown before the viewport has its
+// size is fitted again when it gets it.
 
 #include <algorithm>
 #include <array>
