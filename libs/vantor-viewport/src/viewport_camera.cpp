@@ -77,11 +77,7 @@ using Vector3d = std::array<double, 3>;
 double dot3(const Vector3d& a, const Vector3d& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The way from the target to the eye of the default angles.
-Vector3d default_eye() {
-  const Camera c;
-  return {std::sin(double{c.polar}) * std::sin(double{c.azimuth}), std::cos(double{c.polar}),
-          std::sin(double{c.polar}) * std::cos(double{c.azimuth})};
-}
+Vector3 default_eye() { return direction(Camera{}); }
 
 // The eigenvalues of a symmetric 3 x 3 matrix with their unit eigenvectors, by cyclic Jacobi
 // rotations.
@@ -432,7 +428,8 @@ std::optional<Bounds> model_bounds(const vantor::model::Model& model, const Mat4
 
 Facing model_facing(const vantor::model::Model& model, const Mat4& model_matrix) {
   // In double: no product of float coordinates overflows, and many small faces add up.
-  const Vector3d eye = default_eye();
+  const Vector3 default_way = default_eye();
+  const Vector3d eye = {default_way.x, default_way.y, default_way.z};
   Vector3d sum = {0.0, 0.0, 0.0};
   double area = 0.0;
   double seen = 0.0;  // by the default eye
@@ -489,9 +486,7 @@ OrbitView fitted_view(const Bounds& bounds, float width, float height, const Fac
     eye = {*axis == 0 ? side : 0.0f, *axis == 1 ? side : 0.0f, *axis == 2 ? side : 0.0f};
   } else if (flat) {
     // Not by the summed facing: for two sheets back to back it is rounding noise.
-    const Vector3d d = default_eye();
-    const double nearer = d[0] * facing.plane.x + d[1] * facing.plane.y + d[2] * facing.plane.z;
-    eye = nearer < 0.0 ? mul(facing.plane, -1.0f) : facing.plane;
+    eye = dot(default_eye(), facing.plane) < 0.0f ? mul(facing.plane, -1.0f) : facing.plane;
   } else if (one_way && facing.seen_by_default < SEEN_BY_DEFAULT_ENOUGH) {
     eye = facing.toward;
   } else {

@@ -357,7 +357,7 @@ TEST_F(ViewFitTest, AClosedModelKeepsTheViewOfItsBox) {
       expect_fitted(frame, c.name);
     }
   }
-  // Of those, only the sticks are not seen from the default angles.
+  // The last, a stick along Z, is seen across, level with it: not from the default angles.
   EXPECT_EQ(renderer().camera().polar, 1.5707964f);
 }
 
